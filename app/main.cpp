@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/gui/GuiDisplay.h"
 #include "app/headless/Service.h"
+#ifdef TALVER_WITH_GUI
+#include "app/gui/GuiDisplay.h"
+#endif
 #include "db/Schema.h"
 #include "net/HttpClient.h"
 
@@ -66,6 +68,13 @@ int main(int argc, char** argv) {
     case RunMode::Window:
       break;
   }
+#ifdef TALVER_WITH_GUI
   // The manual ships with the program, beside the executable, whatever the data folder.
   return RunWindow(argc, argv, options, ExecutableFolder() / "DOC");
+#else
+  std::cerr << "talver: окно оператора в эту сборку не встроено; запустите talver --headless "
+               "(сервер) или talver --once (один цикл)\n"
+            << UsageText();
+  return 2;
+#endif
 }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/Display.h"
 #include "assessment/Median.h"
 #include "assessment/SourceList.h"
 #include "common/Text.h"
 #include "db/Database.h"
+#include "services/Display.h"
 
 namespace talver {
 

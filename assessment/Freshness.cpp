@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "app/Display.h"
 #include "assessment/Disturbance.h"
 #include "assessment/SourceList.h"
 #include "common/Text.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "services/Display.h"
 #include "sources/Acquisition.h"
 
 namespace talver {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/Display.h"
 #include "assessment/SourceList.h"
 #include "db/Database.h"
+#include "services/Display.h"
 
 namespace talver {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Journal.h"
 #include "common/Files.h"
 #include "db/Database.h"
+#include "services/Journal.h"
 #include "sources/parus/ParusFile.h"
 #include "sources/sao/SaoFile.h"
 #include "tests/support/ParusFixture.h"

@@ -9,13 +9,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/Display.h"
-#include "app/Journal.h"
-#include "app/Settings.h"
 #include "common/Clock.h"
 #include "common/Date.h"
 #include "db/Database.h"
 #include "net/HttpClient.h"
+#include "services/Display.h"
+#include "services/Journal.h"
+#include "services/Settings.h"
 
 namespace talver {
 

@@ -1,8 +1,8 @@
 #include "sources/Download.h"
 
-#include "app/Trace.h"
 #include "assessment/Freshness.h"
 #include "common/Files.h"
+#include "services/Trace.h"
 
 namespace talver {
 

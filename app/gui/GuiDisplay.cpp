@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "app/EngineHost.h"
 #include "app/gui/AppIcon.h"
+#include "engine/EngineHost.h"
 
 namespace talver {
 

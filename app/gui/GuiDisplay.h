@@ -3,8 +3,8 @@
 
 #include <QPointer>
 
-#include "app/Display.h"
 #include "app/gui/MainWindow.h"
+#include "services/Display.h"
 
 namespace talver {
 

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "app/Journal.h"
+#include "services/Journal.h"
 
 namespace talver {
 

@@ -21,15 +21,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/EngineHost.h"
-#include "app/Journal.h"
-#include "app/Schedule.h"
 #include "app/gui/AboutDialog.h"
 #include "app/gui/AppIcon.h"
 #include "app/gui/JournalDialog.h"
 #include "app/gui/TraceList.h"
 #include "assessment/SourceList.h"
 #include "common/Files.h"
+#include "engine/EngineHost.h"
+#include "engine/Schedule.h"
+#include "services/Journal.h"
 
 namespace talver {
 

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/Display.h"
 #include "common/Clock.h"
+#include "services/Display.h"
 
 class QCheckBox;
 class QComboBox;

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/Trace.h"
+#include "services/Trace.h"
 
 namespace talver {
 

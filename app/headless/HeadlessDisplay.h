@@ -5,7 +5,7 @@
 #include <mutex>
 #include <ostream>
 
-#include "app/Display.h"
+#include "services/Display.h"
 
 namespace talver {
 

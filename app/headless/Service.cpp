@@ -6,8 +6,8 @@
 #include <csignal>
 #include <iostream>
 
-#include "app/EngineHost.h"
 #include "app/headless/HeadlessDisplay.h"
+#include "engine/EngineHost.h"
 
 namespace talver {
 

@@ -1,7 +1,7 @@
 // The front-ends without a window: one cycle (--once) and the service (--headless).
 #pragma once
 
-#include "app/Engine.h"
+#include "engine/Engine.h"
 
 namespace talver {
 

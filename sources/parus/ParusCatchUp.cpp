@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Trace.h"
 #include "common/Text.h"
+#include "services/Trace.h"
 #include "sources/Download.h"
 #include "sources/parus/ParusFile.h"
 

@@ -1,8 +1,8 @@
 #include "sources/swpc/DailyIndices.h"
 
-#include "app/Display.h"
 #include "common/Text.h"
 #include "db/Database.h"
+#include "services/Display.h"
 
 namespace talver {
 

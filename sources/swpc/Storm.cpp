@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/Display.h"
 #include "common/Text.h"
 #include "db/Database.h"
+#include "services/Display.h"
 
 namespace talver {
 

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "app/Trace.h"
 #include "assessment/Freshness.h"
 #include "common/Files.h"
 #include "common/Text.h"
 #include "net/FtpClient.h"
+#include "services/Trace.h"
 #include "sources/Download.h"
 #include "sources/swpc/DailyIndices.h"
 #include "sources/swpc/Storm.h"

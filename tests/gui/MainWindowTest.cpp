@@ -14,10 +14,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/EngineHost.h"
-#include "app/Schedule.h"
-#include "app/Settings.h"
-#include "app/Trace.h"
 #include "app/gui/AboutDialog.h"
 #include "app/gui/GuiDisplay.h"
 #include "app/gui/MainWindow.h"
@@ -26,6 +22,10 @@
 #include "common/Files.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "engine/EngineHost.h"
+#include "engine/Schedule.h"
+#include "services/Settings.h"
+#include "services/Trace.h"
 #include "sources/swpc/WorldLists.h"
 #include "tests/support/DbAccess.h"
 #include "tests/support/NoProxy.h"

@@ -3,9 +3,9 @@
 
 #include <signal.h>
 
-#include "app/Journal.h"
 #include "common/Files.h"
 #include "db/Database.h"
+#include "services/Journal.h"
 #include "tests/support/DbAccess.h"
 #include "tests/support/Process.h"
 #include "tests/support/Sandbox.h"

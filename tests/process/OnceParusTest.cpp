@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "app/Journal.h"
-#include "app/Settings.h"
 #include "common/Files.h"
 #include "db/Database.h"
+#include "services/Journal.h"
+#include "services/Settings.h"
 #include "tests/support/DbAccess.h"
 #include "tests/support/ParusFixture.h"
 #include "tests/support/Process.h"

@@ -1,10 +1,10 @@
 // talver --once catching up the Prague digisonde under faketime.
 #include <gtest/gtest.h>
 
-#include "app/Journal.h"
-#include "app/Settings.h"
 #include "common/Files.h"
 #include "db/Database.h"
+#include "services/Journal.h"
+#include "services/Settings.h"
 #include "tests/support/DbAccess.h"
 #include "tests/support/Process.h"
 #include "tests/support/Sandbox.h"

@@ -1,8 +1,8 @@
 // talver --once with the SWPC step against local FTP and HTTPS servers, under faketime.
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
 #include "db/Database.h"
+#include "services/Settings.h"
 #include "sources/swpc/WorldLists.h"
 #include "tests/support/DbAccess.h"
 #include "tests/support/Process.h"

@@ -12,8 +12,8 @@
 #include <array>
 #include <cstdio>
 
-#include "app/Settings.h"
 #include "common/Files.h"
+#include "services/Settings.h"
 
 namespace talver::testing {
 

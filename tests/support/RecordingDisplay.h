@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Display.h"
+#include "services/Display.h"
 
 namespace talver::testing {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Trace.h"
 #include "db/Database.h"
+#include "services/Trace.h"
 #include "sources/swpc/Storm.h"
 #include "sources/swpc/WorldLists.h"
 #include "tests/support/AcquisitionTest.h"

@@ -1,4 +1,4 @@
-#include "app/Schedule.h"
+#include "engine/Schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/Engine.h"
+#include "engine/Engine.h"
 
 #include <gtest/gtest.h>
 
-#include "app/Schedule.h"
 #include "common/Files.h"
 #include "db/Database.h"
+#include "engine/Schedule.h"
 #include "tests/support/DbAccess.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/Sandbox.h"

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "services/Settings.h"
 
 // Values are ASCII; no code-page conversion is wanted (and Debian ships no ConvertUTF.h).
 #define SI_NO_CONVERSION

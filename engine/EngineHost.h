@@ -6,7 +6,7 @@
 #include <QThread>
 #include <memory>
 
-#include "app/Engine.h"
+#include "engine/Engine.h"
 
 namespace talver {
 

@@ -1,11 +1,11 @@
-#include "app/EngineHost.h"
+#include "engine/EngineHost.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "app/Settings.h"
+#include "services/Settings.h"
 #include "tests/support/ParusFixture.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/Sandbox.h"

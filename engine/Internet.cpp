@@ -1,11 +1,11 @@
-#include "app/Internet.h"
+#include "engine/Internet.h"
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "app/Settings.h"
 #include "common/Text.h"
+#include "services/Settings.h"
 
 namespace talver {
 

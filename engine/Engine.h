@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "app/Display.h"
-#include "app/Journal.h"
-#include "app/Settings.h"
 #include "common/Clock.h"
+#include "services/Display.h"
+#include "services/Journal.h"
+#include "services/Settings.h"
 
 namespace talver {
 

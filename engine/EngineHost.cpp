@@ -1,4 +1,4 @@
-#include "app/EngineHost.h"
+#include "engine/EngineHost.h"
 
 #include <QTimer>
 

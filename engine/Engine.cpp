@@ -1,16 +1,16 @@
-#include "app/Engine.h"
+#include "engine/Engine.h"
 
 #include <malloc.h>
 
 #include <thread>
 
-#include "app/Internet.h"
-#include "app/Schedule.h"
 #include "assessment/Freshness.h"
 #include "common/Files.h"
 #include "common/Text.h"
 #include "db/Database.h"
 #include "db/Purge.h"
+#include "engine/Internet.h"
+#include "engine/Schedule.h"
 #include "sources/Acquisition.h"
 #include "sources/parus/ParusCatchUp.h"
 #include "sources/sao/SaoCatchUp.h"
