@@ -43,41 +43,28 @@ std::string PercentText(double q) {
 }
 
 void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const Clock& clock) {
-  const DataSource* source = SourceAt(sourceIndex);
-  if (!source || !source->HasTable()) {
+  const Station* source = SourceAt(sourceIndex);
+  if (!source) {
     return;
-  }
-  const TableDef* table = FindTable(source->foF2Table);
-  if (!table) {
-    throw DatabaseError("нет таблицы " + std::string(source->foF2Table));
   }
   const CalendarDate today = clock.NowLocal().date;
   const int hour = clock.NowUtc().hour;
   const double median =
       Mediana10(database, display, *source, hour, today.AddDays(-10), today.AddDays(-1));
 
-  const std::string column = HourColumn(source->scheme, hour);
-  if (!table->FindColumn(column)) {
-    throw DatabaseError("нет столбца " + column + " в таблице " + table->name);
-  }
-  const SqlRows current = database.Query(
-      "SELECT " + QuoteIdentifier(column) + " FROM " + QuoteIdentifier(table->name) +
-          " WHERE \"Year\" = ? AND \"Month\" = ? AND \"Day\" = ?",
-      {std::int64_t{today.year}, std::int64_t{today.month}, std::int64_t{today.day}});
-  const double value = current.rows.empty() ? 0 : AsNumber(current.rows[0][0]).value_or(0);
+  const std::optional<SqlValue> current = database.DayCell(source->Table(Parameter::FoF2).name,
+                                                           HourColumn(source->scheme, hour), today);
+  const double value = current ? AsNumber(*current).value_or(0) : 0;
 
-  display.SetLabel("Label16", {"Текущее состояние ионосферы по выбранному зонду на " +
-                                   std::to_string(hour) + " ч.",
-                               std::nullopt, std::nullopt});
+  const std::string heading =
+      "Текущее состояние ионосферы по выбранному зонду на " + std::to_string(hour) + " ч.";
   if (median == 0 || value == 0) {
-    display.SetLabel("lbSostIono", {"Нет данных", colours::kBlack, true});
-    display.SetIndicator("shSost", false, colours::kBlack);
+    display.ShowIonosphereState({heading, "Нет данных", colours::kBlack, false});
     return;
   }
   const double q = (value - median) / median;
   const DisturbanceClass state = Classify(q);
-  display.SetLabel("lbSostIono", {state.text + PercentText(q) + "%", state.colour, true});
-  display.SetIndicator("shSost", true, state.colour);
+  display.ShowIonosphereState({heading, state.text + PercentText(q) + "%", state.colour, true});
 }
 
 }  // namespace talver

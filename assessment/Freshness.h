@@ -1,5 +1,5 @@
-// The freshness table NameFileLast: the date and time of each source's newest stored value,
-// written after every parse and shown for the selected source.
+// The freshness of the selected source: the date and time of its newest stored value, coloured
+// by its age.
 #pragma once
 
 #include <string>
@@ -12,12 +12,6 @@ namespace talver {
 
 class Database;
 class Display;
-struct FileState;
-
-// Stores LastDataDate and LastDataTime in the source's two columns of every row; a failure
-// is shown in the 0854CBF4 box naming the file just parsed.
-void LastTimeData(Database& database, Display& display, const FileState& file,
-                  std::string_view dateColumn, std::string_view timeColumn);
 
 // The colour of lbDanny for a newest value at UT hour `hour` of `dateText` (d.m.yyyy), now
 // being `nowUtc`: the rules apply in order, a later one overriding; nullopt when none sets

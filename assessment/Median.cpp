@@ -24,24 +24,17 @@ double MedianOf(std::vector<std::optional<double>> values) {
   return n % 2 == 1 ? present[n / 2] : (present[n / 2 - 1] + present[n / 2]) / 2;
 }
 
-double Mediana10(Database& database, Display& display, const DataSource& source, int hour,
+double Mediana10(Database& database, Display& display, const Station& source, int hour,
                  const CalendarDate& first, const CalendarDate& last) {
   try {
-    const TableDef* table = FindTable(source.foF2Table);
-    const std::string column = HourColumn(source.scheme, hour);
-    if (!table || !table->FindColumn(column)) {
-      throw DatabaseError("нет столбца " + column + " в таблице " + std::string(source.foF2Table));
-    }
-    const SqlRows rows =
-        database.Query("SELECT " + QuoteIdentifier(column) + " FROM " +
-                           QuoteIdentifier(table->name) + " WHERE \"Data\" BETWEEN ? AND ?",
-                       {first.Iso(), last.Iso()});
+    const std::vector<SqlValue> cells = database.DayColumnBetween(
+        source.Table(Parameter::FoF2).name, HourColumn(source.scheme, hour), first, last);
     std::vector<std::optional<double>> values;
-    for (const auto& row : rows.rows) {
-      if (std::holds_alternative<std::string>(row[0])) {
-        throw DatabaseError("значение \"" + std::get<std::string>(row[0]) + "\" не число");
+    for (const auto& cell : cells) {
+      if (std::holds_alternative<std::string>(cell)) {
+        throw DatabaseError("значение \"" + std::get<std::string>(cell) + "\" не число");
       }
-      values.push_back(AsNumber(row[0]));
+      values.push_back(AsNumber(cell));
     }
     return MedianOf(std::move(values));
   } catch (const std::exception& error) {

@@ -2,11 +2,17 @@
 
 namespace talver {
 
-const DataSource* SourceAt(int index) {
-  if (index < 0 || index >= static_cast<int>(kSourceCount)) {
-    return nullptr;
+const Station* SourceAt(int index) {
+  return StationAtListIndex(index);
+}
+
+std::vector<std::string> SourceListCaptions() {
+  std::vector<std::string> captions;
+  for (int index = 0; index < kSourceListSize; ++index) {
+    const Station* station = SourceAt(index);
+    captions.push_back(station ? station->caption : std::string());
   }
-  return &kDataSources[static_cast<std::size_t>(index)];
+  return captions;
 }
 
 }  // namespace talver

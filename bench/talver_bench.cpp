@@ -57,12 +57,12 @@ int main() {
   {
     Database db(sandbox.CreateDatabaseFile());
     const auto start = Stopwatch::now();
-    db.InsertFile(kMoscowTables, {2019, 10, 7});
+    const Station& moscow = StationByKey(kMoscowKey);
+    db.InsertFile(moscow, {2019, 10, 7});
     for (int hour = 0; hour < 24; ++hour) {
       testing::ParusFields fields;
       fields.hour = (hour < 10 ? "0" : "") + std::to_string(hour);
-      WriteParusRecord(db, kMoscowTables, ZagruzkaDannyh(testing::ParusFileText(fields)),
-                       std::nullopt);
+      WriteParusRecord(db, moscow, ZagruzkaDannyh(testing::ParusFileText(fields)), std::nullopt);
     }
     std::printf("a day of Parus values (24 files, 96 values): %.2f ms\n", MillisecondsSince(start));
   }

@@ -85,7 +85,7 @@ Database::Database(const std::filesystem::path& file) : db_(nullptr, &sqlite3_cl
     sqlite3_busy_timeout(raw, 10000);
     const SqlRows tables = Query("SELECT name FROM sqlite_master WHERE type = 'table'");
     std::string missing;
-    for (const auto& table : Catalogue()) {
+    for (const auto& table : Tables()) {
       bool found = false;
       for (const auto& row : tables.rows) {
         found = found || EqualsIgnoreCase(AsText(row[0]), table.name);
@@ -153,17 +153,20 @@ void Database::VvodDanBD(std::string_view table, int year, int month, int day,
   if (!columnDef || def->kind != TableKind::Day || !IsPlainNumber(value)) {
     return;
   }
+  const DayRowNames& row = DayRow();
   const double number = PlainNumberValue(value);
-  const std::string update = "UPDATE " + QuoteIdentifier(def->name) + " SET " +
-                             QuoteIdentifier(columnDef->name) +
-                             " = ? WHERE (\"Year\" = ? AND \"Month\" = ? AND \"Day\" = ?)";
-  VvodDan(update, {number, std::int64_t{year}, std::int64_t{month}, std::int64_t{day}});
+  const std::string where = " = ? WHERE (" + QuoteIdentifier(row.year) + " = ? AND " +
+                            QuoteIdentifier(row.month) + " = ? AND " + QuoteIdentifier(row.day) +
+                            " = ?)";
+  VvodDan(
+      "UPDATE " + QuoteIdentifier(def->name) + " SET " + QuoteIdentifier(columnDef->name) + where,
+      {number, std::int64_t{year}, std::int64_t{month}, std::int64_t{day}});
   if (previousDay) {
-    const std::string copy =
-        "UPDATE " + QuoteIdentifier(def->name) +
-        " SET \"24\" = ? WHERE (\"Year\" = ? AND \"Month\" = ? AND \"Day\" = ?)";
-    VvodDan(copy, {number, std::int64_t{previousDay->year}, std::int64_t{previousDay->month},
-                   std::int64_t{previousDay->day}});
+    // The 00 UT value is also the last value of the day before.
+    const std::string last = def->columns.back().name;
+    VvodDan("UPDATE " + QuoteIdentifier(def->name) + " SET " + QuoteIdentifier(last) + where,
+            {number, std::int64_t{previousDay->year}, std::int64_t{previousDay->month},
+             std::int64_t{previousDay->day}});
   }
 }
 
@@ -175,29 +178,84 @@ const TableDef& Database::CatalogueTable(std::string_view table) const {
   return *def;
 }
 
-void Database::InsertFile(const ParusTableSet& tables, const CalendarDate& date) {
-  for (const auto name : tables.tables) {
-    const std::string quoted = QuoteIdentifier(CatalogueTable(name).name);
-    const SqlRows existing = Query(
-        "SELECT \"Day\" FROM " + quoted + " WHERE (\"Year\" = ? AND \"Month\" = ? AND \"Day\" = ?)",
-        {std::int64_t{date.year}, std::int64_t{date.month}, std::int64_t{date.day}});
+const ColumnDef& Database::CatalogueColumn(const TableDef& table, std::string_view column) const {
+  const ColumnDef* def = table.FindColumn(column);
+  if (!def) {
+    throw DatabaseError("нет столбца " + std::string(column) + " в таблице " + table.name);
+  }
+  return *def;
+}
+
+namespace {
+
+std::string InsertDayRowStatement(const std::string& quotedTable) {
+  const DayRowNames& row = DayRow();
+  return "INSERT INTO " + quotedTable + " (" + QuoteIdentifier(row.data) + ", " +
+         QuoteIdentifier(row.year) + ", " + QuoteIdentifier(row.month) + ", " +
+         QuoteIdentifier(row.day) + ") VALUES (?, ?, ?, ?)";
+}
+
+std::vector<SqlValue> DayRowValues(const CalendarDate& date) {
+  return {date.Iso(), std::int64_t{date.year}, std::int64_t{date.month}, std::int64_t{date.day}};
+}
+
+std::string ByYearMonthDay() {
+  const DayRowNames& row = DayRow();
+  return QuoteIdentifier(row.year) + " = ? AND " + QuoteIdentifier(row.month) + " = ? AND " +
+         QuoteIdentifier(row.day) + " = ?";
+}
+
+}  // namespace
+
+void Database::InsertFile(const Station& station, const CalendarDate& date) {
+  for (const auto& table : station.tables) {
+    const std::string quoted = QuoteIdentifier(CatalogueTable(table.name).name);
+    const SqlRows existing =
+        Query("SELECT " + QuoteIdentifier(DayRow().day) + " FROM " + quoted + " WHERE (" +
+                  ByYearMonthDay() + ")",
+              {std::int64_t{date.year}, std::int64_t{date.month}, std::int64_t{date.day}});
     if (existing.rows.empty()) {
-      VvodDan(
-          "INSERT INTO " + quoted + " (\"Data\", \"Year\", \"Month\", \"Day\") VALUES (?, ?, ?, ?)",
-          {date.Iso(), std::int64_t{date.year}, std::int64_t{date.month}, std::int64_t{date.day}});
+      VvodDan(InsertDayRowStatement(quoted), DayRowValues(date));
     }
   }
 }
 
 void Database::EnsureDayRow(std::string_view table, const CalendarDate& date) {
   const std::string quoted = QuoteIdentifier(CatalogueTable(table).name);
+  const std::string data = QuoteIdentifier(DayRow().data);
   const SqlRows existing =
-      Query("SELECT \"Data\" FROM " + quoted + " WHERE \"Data\" = ?", {date.Iso()});
+      Query("SELECT " + data + " FROM " + quoted + " WHERE " + data + " = ?", {date.Iso()});
   if (existing.rows.empty()) {
-    VvodDan(
-        "INSERT INTO " + quoted + " (\"Data\", \"Year\", \"Month\", \"Day\") VALUES (?, ?, ?, ?)",
-        {date.Iso(), std::int64_t{date.year}, std::int64_t{date.month}, std::int64_t{date.day}});
+    VvodDan(InsertDayRowStatement(quoted), DayRowValues(date));
   }
+}
+
+std::vector<SqlValue> Database::DayColumnBetween(std::string_view table, std::string_view column,
+                                                 const CalendarDate& first,
+                                                 const CalendarDate& last) {
+  const TableDef& def = CatalogueTable(table);
+  const SqlRows rows = Query("SELECT " + QuoteIdentifier(CatalogueColumn(def, column).name) +
+                                 " FROM " + QuoteIdentifier(def.name) + " WHERE " +
+                                 QuoteIdentifier(DayRow().data) + " BETWEEN ? AND ?",
+                             {first.Iso(), last.Iso()});
+  std::vector<SqlValue> values;
+  for (const auto& row : rows.rows) {
+    values.push_back(row[0]);
+  }
+  return values;
+}
+
+std::optional<SqlValue> Database::DayCell(std::string_view table, std::string_view column,
+                                          const CalendarDate& date) {
+  const TableDef& def = CatalogueTable(table);
+  const SqlRows rows =
+      Query("SELECT " + QuoteIdentifier(CatalogueColumn(def, column).name) + " FROM " +
+                QuoteIdentifier(def.name) + " WHERE " + ByYearMonthDay(),
+            {std::int64_t{date.year}, std::int64_t{date.month}, std::int64_t{date.day}});
+  if (rows.rows.empty()) {
+    return std::nullopt;
+  }
+  return rows.rows[0][0];
 }
 
 std::optional<double> AsNumber(const SqlValue& value) {

@@ -64,14 +64,22 @@ class Database {
 
   // Creates the missing day rows of a date in a Parus station's five tables, found by Year,
   // Month and Day. An error of the existence check raises.
-  void InsertFile(const ParusTableSet& tables, const CalendarDate& date);
+  void InsertFile(const Station& station, const CalendarDate& date);
 
   // Creates the day row of a date when the table has none with that Data; an error of the
   // existence check raises.
   void EnsureDayRow(std::string_view table, const CalendarDate& date);
 
+  // One column of a day table over the rows dated `first` … `last`, as stored.
+  std::vector<SqlValue> DayColumnBetween(std::string_view table, std::string_view column,
+                                         const CalendarDate& first, const CalendarDate& last);
+  // One cell of the day row found by Year, Month and Day; nullopt when there is no such row.
+  std::optional<SqlValue> DayCell(std::string_view table, std::string_view column,
+                                  const CalendarDate& date);
+
  private:
   const TableDef& CatalogueTable(std::string_view table) const;
+  const ColumnDef& CatalogueColumn(const TableDef& table, std::string_view column) const;
 
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> db_;
 };

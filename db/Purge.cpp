@@ -1,7 +1,7 @@
 #include "db/Purge.h"
 
-#include <array>
-#include <string_view>
+#include <algorithm>
+#include <iterator>
 
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -12,23 +12,60 @@ CalendarDate PurgeCutOff(const CalendarDate& localToday) {
   return localToday.AddDays(-kRetentionDays);
 }
 
+namespace {
+
+int KindRank(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::Parus:
+      return 0;
+    case SourceKind::WorldList:
+      return 1;
+    case SourceKind::Digisonde:
+      return 2;
+  }
+  return 3;
+}
+
+}  // namespace
+
 std::vector<std::string> PurgedTables() {
-  std::vector<std::string> tables;
-  std::vector<std::string_view> prefixes{"Novosibirsk", "Italiya"};
-  prefixes.insert(prefixes.end(), kWorldStations.begin(), kWorldStations.end());
-  prefixes.push_back("MO155");
-  for (const auto prefix : prefixes) {
-    const bool world = prefix != "Novosibirsk" && prefix != "Italiya" && prefix != "MO155";
-    const std::string p(prefix);
-    for (const std::string& suffix : {std::string("FoF2"), std::string("M3000"), std::string("FoE"),
-                                      std::string(world ? "FoEs" : "Es"), std::string("FoF1")}) {
-      tables.push_back(p + suffix);
+  // First the tables the purge names as prefix + suffix — Parus stations, world stations,
+  // then the digisonde — then the rest of the purged tables one by one, in list order.
+  constexpr Parameter kByPrefix[] = {Parameter::FoF2, Parameter::M3000, Parameter::FoE,
+                                     Parameter::Es, Parameter::FoF1};
+  constexpr Parameter kOneByOne[] = {Parameter::FoF2, Parameter::M3000, Parameter::FoE,
+                                     Parameter::FoEp, Parameter::Es,    Parameter::FoF1};
+  std::vector<const Station*> prefixed;
+  for (const auto& station : Stations()) {
+    if (station.purgedByPrefix) {
+      prefixed.push_back(&station);
     }
   }
-  for (const char* table : {"MoscowFoF2dayMCMI", "MoskowM3000dayMCMI", "MoscowfoEdayMCMI",
-                            "MoscowFtEsdayMCMI", "MoscowF0F1dayMCMI", "MO155FoEp", "PragaFoF2day",
-                            "PragaM3000day", "PragafoEp", "PragaFtEsday", "PragaF0F1day"}) {
-    tables.emplace_back(table);
+  std::stable_sort(prefixed.begin(), prefixed.end(), [](const Station* a, const Station* b) {
+    return KindRank(a->kind) < KindRank(b->kind);
+  });
+
+  std::vector<std::string> tables;
+  const auto add = [&tables](const Station& station, Parameter parameter) {
+    const StationTable* table = station.FindTable(parameter);
+    if (table && table->purged) {
+      tables.push_back(table->name);
+    }
+  };
+  for (const Station* station : prefixed) {
+    for (const Parameter parameter : kByPrefix) {
+      add(*station, parameter);
+    }
+  }
+  for (const auto& station : Stations()) {
+    for (const Parameter parameter : kOneByOne) {
+      const bool done =
+          station.purgedByPrefix &&
+          std::find(std::begin(kByPrefix), std::end(kByPrefix), parameter) != std::end(kByPrefix);
+      if (!done) {
+        add(station, parameter);
+      }
+    }
   }
   return tables;
 }
@@ -40,7 +77,8 @@ void btnClearDanClick(Database& database, const CalendarDate& localToday) {
     if (!table) {
       continue;
     }
-    database.VvodDan("DELETE FROM " + QuoteIdentifier(table->name) + " WHERE \"Data\" < ?",
+    database.VvodDan("DELETE FROM " + QuoteIdentifier(table->name) + " WHERE " +
+                         QuoteIdentifier(DayRow().data) + " < ?",
                      {cutOff});
   }
 }

@@ -13,10 +13,11 @@ namespace talver {
 namespace {
 
 std::vector<ColumnDef> DayColumns(HourScheme scheme) {
-  std::vector<ColumnDef> columns{{"Data", ColumnType::Text},
-                                 {"Year", ColumnType::Integer},
-                                 {"Month", ColumnType::Integer},
-                                 {"Day", ColumnType::Integer}};
+  const DayRowNames& row = DayRow();
+  std::vector<ColumnDef> columns{{row.data, ColumnType::Text},
+                                 {row.year, ColumnType::Integer},
+                                 {row.month, ColumnType::Integer},
+                                 {row.day, ColumnType::Integer}};
   if (scheme == HourScheme::BareHours) {
     for (int hour = 0; hour <= 24; ++hour) {
       columns.push_back({std::to_string(hour), ColumnType::Real});
@@ -31,61 +32,53 @@ std::vector<ColumnDef> DayColumns(HourScheme scheme) {
   return columns;
 }
 
-TableDef DayTable(std::string name, HourScheme scheme) {
-  return TableDef{std::move(name), TableKind::Day, scheme, DayColumns(scheme)};
+TableDef DayTable(const std::string& name, HourScheme scheme) {
+  return TableDef{name, TableKind::Day, scheme, DayColumns(scheme)};
 }
 
-std::vector<TableDef> BuildCatalogue() {
+TableDef SpaceWeatherTable(const std::string& name, TableKind kind,
+                           std::vector<ColumnDef> columns) {
+  return TableDef{name, kind, HourScheme::BareHours, std::move(columns)};
+}
+
+std::vector<TableDef> BuildTables() {
   std::vector<TableDef> tables;
-  for (const ParusTableSet* set : {&kMoscowTables, &kRomeTables, &kNovosibirskTables}) {
-    for (const auto name : set->tables) {
-      tables.push_back(DayTable(std::string(name), HourScheme::BareHours));
-    }
-  }
-  for (const auto name : kPragueTables.tables) {
-    tables.push_back(DayTable(std::string(name), HourScheme::BareHours));
-  }
-  for (const char* name :
-       {"MO155FoF2", "MO155M3000", "MO155FoF1", "MO155Es", "MO155FoE", "MO155FoEp"}) {
-    tables.push_back(DayTable(name, HourScheme::QuarterHours));
-  }
-  for (const auto station : kWorldStations) {
-    for (const auto suffix : kWorldTableSuffixes) {
-      tables.push_back(
-          DayTable(std::string(station) + std::string(suffix), HourScheme::QuarterHours));
+  for (const auto& station : Stations()) {
+    for (const auto& table : station.tables) {
+      tables.push_back(DayTable(table.name, station.scheme));
     }
   }
 
-  TableDef storm{"STORM",
-                 TableKind::Storm,
-                 HourScheme::BareHours,
-                 {{"Data", ColumnType::Text}, {"UT", ColumnType::Integer}}};
-  for (const char* name : {"Hap", "IntAp", "70", "50", "30", "_30", "_50", "_70"}) {
-    storm.columns.push_back({name, ColumnType::Real});
+  const StormNames& storm = StormTable();
+  std::vector<ColumnDef> stormColumns{{storm.data, ColumnType::Text},
+                                      {storm.ut, ColumnType::Integer},
+                                      {storm.hap, ColumnType::Real},
+                                      {storm.intAp, ColumnType::Real}};
+  for (const auto& name : storm.corrections) {
+    stormColumns.push_back({name, ColumnType::Real});
   }
-  tables.push_back(std::move(storm));
+  tables.push_back(SpaceWeatherTable(storm.table, TableKind::Storm, std::move(stormColumns)));
 
-  TableDef ak{"AK",
-              TableKind::Ak,
-              HourScheme::BareHours,
-              {{"Data", ColumnType::Text}, {"Ap", ColumnType::Integer}}};
-  for (int hour = 3; hour <= 24; hour += 3) {
-    ak.columns.push_back({std::to_string(hour), ColumnType::Integer});
+  const AkNames& ak = AkTable();
+  std::vector<ColumnDef> akColumns{{ak.data, ColumnType::Text}, {ak.ap, ColumnType::Integer}};
+  for (const auto& name : ak.k) {
+    akColumns.push_back({name, ColumnType::Integer});
   }
-  tables.push_back(std::move(ak));
+  tables.push_back(SpaceWeatherTable(ak.table, TableKind::Ak, std::move(akColumns)));
 
+  const F107WNames& f107w = F107WTable();
+  tables.push_back(SpaceWeatherTable(f107w.table, TableKind::SolarIndices,
+                                     {{f107w.flux, ColumnType::Real},
+                                      {f107w.wolf, ColumnType::Real},
+                                      {f107w.data, ColumnType::Text}}));
+
+  std::vector<ColumnDef> freshness;
+  for (const auto& station : Stations()) {
+    freshness.push_back({station.freshness.date, ColumnType::Text});
+    freshness.push_back({station.freshness.time, ColumnType::Text});
+  }
   tables.push_back(
-      TableDef{"F107W",
-               TableKind::F107W,
-               HourScheme::BareHours,
-               {{"F107", ColumnType::Real}, {"W", ColumnType::Real}, {"Data", ColumnType::Text}}});
-
-  TableDef freshness{"NameFileLast", TableKind::NameFileLast, HourScheme::BareHours, {}};
-  for (const auto suffix : kFreshnessSuffixes) {
-    freshness.columns.push_back({"DataLast" + std::string(suffix), ColumnType::Text});
-    freshness.columns.push_back({"TimeLast" + std::string(suffix), ColumnType::Text});
-  }
-  tables.push_back(std::move(freshness));
+      SpaceWeatherTable(FreshnessTable(), TableKind::Freshness, std::move(freshness)));
   return tables;
 }
 
@@ -102,8 +95,9 @@ const char* TypeName(ColumnType type) {
 }
 
 std::string CreateStatements() {
+  const DayRowNames& row = DayRow();
   std::string sql = "BEGIN;\n";
-  for (const auto& table : Catalogue()) {
+  for (const auto& table : Tables()) {
     sql += "CREATE TABLE " + QuoteIdentifier(table.name) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
       sql += (i ? ", " : "") + QuoteIdentifier(table.columns[i].name) + " " +
@@ -112,13 +106,17 @@ std::string CreateStatements() {
     sql += ");\n";
     if (table.kind == TableKind::Day) {
       sql += "CREATE UNIQUE INDEX " + QuoteIdentifier(table.name + "_day") + " ON " +
-             QuoteIdentifier(table.name) + " (\"Year\", \"Month\", \"Day\");\n";
+             QuoteIdentifier(table.name) + " (" + QuoteIdentifier(row.year) + ", " +
+             QuoteIdentifier(row.month) + ", " + QuoteIdentifier(row.day) + ");\n";
       sql += "CREATE INDEX " + QuoteIdentifier(table.name + "_data") + " ON " +
-             QuoteIdentifier(table.name) + " (\"Data\");\n";
+             QuoteIdentifier(table.name) + " (" + QuoteIdentifier(row.data) + ");\n";
     }
   }
-  sql += "CREATE UNIQUE INDEX \"STORM_hour\" ON \"STORM\" (\"Data\", \"UT\");\n";
-  sql += "INSERT INTO \"NameFileLast\" DEFAULT VALUES;\n";
+  const StormNames& storm = StormTable();
+  sql += "CREATE UNIQUE INDEX " + QuoteIdentifier(storm.table + "_hour") + " ON " +
+         QuoteIdentifier(storm.table) + " (" + QuoteIdentifier(storm.data) + ", " +
+         QuoteIdentifier(storm.ut) + ");\n";
+  sql += "INSERT INTO " + QuoteIdentifier(FreshnessTable()) + " DEFAULT VALUES;\n";
   sql += "COMMIT;\n";
   return sql;
 }
@@ -134,13 +132,13 @@ const ColumnDef* TableDef::FindColumn(std::string_view column) const {
   return nullptr;
 }
 
-const std::vector<TableDef>& Catalogue() {
-  static const std::vector<TableDef> catalogue = BuildCatalogue();
-  return catalogue;
+const std::vector<TableDef>& Tables() {
+  static const std::vector<TableDef> tables = BuildTables();
+  return tables;
 }
 
 const TableDef* FindTable(std::string_view name) {
-  for (const auto& table : Catalogue()) {
+  for (const auto& table : Tables()) {
     if (EqualsIgnoreCase(table.name, name)) {
       return &table;
     }

@@ -9,6 +9,7 @@
 #include "common/Text.h"
 #include "db/Database.h"
 #include "db/Purge.h"
+#include "db/SpaceWeather.h"
 #include "engine/Internet.h"
 #include "engine/Schedule.h"
 #include "sources/Acquisition.h"
@@ -72,9 +73,9 @@ void Engine::Guarded(const char* step, const std::function<void()>& work) {
 }
 
 bool Engine::FormCreate() {
-  display_.SetLabel("lbWolf", {"", std::nullopt, std::nullopt});
+  display_.ShowSolarIndices("");
   display_.SetBusyWarning(false);
-  display_.SetLabel("LogSize", {"Размер журнала", std::nullopt, false});
+  display_.ShowJournalSize("Размер журнала", false);
   display_.SetTitle(kDesignTitle);
 
   passiveMode_ = settings_.Read("INET", "Passive");
@@ -223,20 +224,21 @@ void Engine::RunCycleSteps() {
 
   display_.SetBusyWarning(true);
   journal_.AddJournalLine("", "");
-  const auto parus = [&](const ParusStation& station) {
-    return [&acquisition, &station, this] {
-      CatchUpParusStation(acquisition, station,
-                          BaseUrl(settings_, station.urlKey, station.defaultUrl));
-    };
+  const auto baseUrl = [this](const Station& station) {
+    return BaseUrl(settings_, station.web.urlKey, station.web.defaultUrl);
   };
-  Guarded("Москва", parus(kMoscow));
+  const auto parus = [&](std::string_view key) {
+    const Station& station = StationByKey(key);
+    Guarded(station.displayName.c_str(),
+            [&] { CatchUpParusStation(acquisition, station, baseUrl(station)); });
+  };
+  parus(kMoscowKey);
   display_.ClearTrace();
-  Guarded("Новосибирск", parus(kNovosibirsk));
-  Guarded("Рим", parus(kRome));
+  parus(kNovosibirskKey);
+  parus(kRomeKey);
   RamClean();
-  Guarded("Прага", [&] {
-    SAOFile(acquisition, kPrague, BaseUrl(settings_, kPrague.urlKey, kPrague.defaultUrl));
-  });
+  const Station& prague = StationByKey(kPragueKey);
+  Guarded(prague.displayName.c_str(), [&] { SAOFile(acquisition, prague, baseUrl(prague)); });
   RamClean();
   Guarded("SWPC", [&] { LoadFileStorm(acquisition, ReadSwpcEndpoints(settings_)); });
   Guarded("LastData", [this] { LastData(*database_, display_, selectedSource_, clock_); });
@@ -267,14 +269,13 @@ void Engine::btnClearClick() {
 }
 
 void Engine::btnSizeClick() {
-  display_.SetLabel(
-      "LogSize", {"Размер журнала " + std::to_string(FileSizeBytes(journal_.FileName())) + " байт",
-                  std::nullopt, true});
+  display_.ShowJournalSize(
+      "Размер журнала " + std::to_string(FileSizeBytes(journal_.FileName())) + " байт", true);
 }
 
 void Engine::ExitSequence() {
   if (database_) {
-    database_->VvodDan("DELETE FROM \"STORM\"");
+    EmptyStorm(*database_);
     btnClearDanClick(*database_, clock_.NowLocal().date);
   }
   journal_.AddJournalLine(" -", " ЗАКРЫТИЕ ПРОГРАММЫ.");

@@ -82,7 +82,7 @@ class Engine {
   void btnClearClick();
   // Shows the journal size in LogSize.
   void btnSizeClick();
-  // Exit: STORM emptied, the retention purge, the closing journal line.
+  // Exit: the storm table emptied, the retention purge, the closing journal line.
   void ExitSequence();
 
   // Ends a running cycle at its next file and lets no further step run; from any thread.

@@ -12,11 +12,20 @@
 
 namespace talver {
 
-// A label's new state; fields left empty keep what the label has.
-struct LabelState {
-  std::string text;
-  std::optional<Colour> colour;
-  std::optional<bool> visible;
+// The geomagnetic index line (lbAp) and the state it gives (lbApSost).
+struct GeomagneticView {
+  std::string index;
+  std::string state;
+  std::optional<Colour> stateColour;  // empty: the state keeps its colour
+};
+
+// The state of the ionosphere over the selected station: the heading with the UT hour
+// (Label16), the class and its deviation (lbSostIono) and the coloured indicator (shSost).
+struct IonosphereView {
+  std::string heading;
+  std::string state;
+  Colour colour;
+  bool indicatorShown = false;
 };
 
 enum class MessageIcon { None, Information, Warning, Error };
@@ -40,11 +49,14 @@ class Display {
   virtual void SetTitle(std::string_view text) = 0;
   // lbKnopka, shown while a cycle runs.
   virtual void SetBusyWarning(bool visible) = 0;
-  // A label or indicator by its control name: lbWolf, lbAp, lbApSost, lbDanny, Label16,
-  // lbSostIono, shSost, LogSize.
-  virtual void SetLabel(std::string_view control, const LabelState& state) = 0;
-  // A coloured indicator shape (shSost).
-  virtual void SetIndicator(std::string_view control, bool visible, Colour fill) = 0;
+  // lbWolf: "W = …; SFI = …".
+  virtual void ShowSolarIndices(std::string_view text) = 0;
+  virtual void ShowGeomagneticState(const GeomagneticView& view) = 0;
+  // lbDanny; without a colour it keeps the one it has.
+  virtual void ShowFreshness(std::string_view text, std::optional<Colour> colour) = 0;
+  virtual void ShowIonosphereState(const IonosphereView& view) = 0;
+  // LogSize.
+  virtual void ShowJournalSize(std::string_view text, bool visible) = 0;
   virtual void AddTraceLine(std::string_view line) = 0;
   virtual void ClearTrace() = 0;
   // A message box; the window shows it modally, the engine does not wait for it.

@@ -1,11 +1,10 @@
 // What one acquisition cycle carries along its call chain: the services it works with and
-// the state of the file in hand.
+// what the space-weather step keeps between cycles.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -18,18 +17,6 @@
 #include "services/Settings.h"
 
 namespace talver {
-
-// The state of the file being named, fetched and parsed.
-struct FileState {
-  std::string CurrentFileName;
-  std::string CurrentYear;
-  int CurrentDayOfYear = 0;
-  std::string CurrentHourLetter;
-  std::optional<CalendarDate> PreviousDay;
-  // Date and time of the newest value the last parse stored; the freshness record takes them.
-  std::string LastDataDate;
-  std::string LastDataTime;
-};
 
 // ProgressBar1 as the walks and transfers move it.
 class ProgressBar {
@@ -78,7 +65,6 @@ struct Acquisition {
   HttpOptions http;
   bool internetOnline = false;
   const std::atomic<bool>* stopRequested = nullptr;
-  FileState file;
   // The latest daily A index and the latest K index that is not -1, kept between cycles.
   std::string ApText;
   std::string KiText;

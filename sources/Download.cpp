@@ -1,6 +1,5 @@
 #include "sources/Download.h"
 
-#include "assessment/Freshness.h"
 #include "common/Files.h"
 #include "services/Trace.h"
 
@@ -9,16 +8,16 @@ namespace talver {
 namespace {
 
 // A transfer that failed: the journal line is the usual one, the cause goes to the log.
-void Refuse(Acquisition& acquisition, const std::string& url, const std::string& cause) {
-  acquisition.display.SetStatus("Файл " + acquisition.file.CurrentFileName + " не принят.");
-  acquisition.journal.AddJournalLine(" -", " Файл " + url + " не принят.");
-  acquisition.display.LogDetail(url + ": " + cause);
+void Refuse(Acquisition& acquisition, const FileRequest& request, const std::string& cause) {
+  acquisition.display.SetStatus("Файл " + request.fileName + " не принят.");
+  acquisition.journal.AddJournalLine(" -", " Файл " + request.url + " не принят.");
+  acquisition.display.LogDetail(request.url + ": " + cause);
 }
 
 // A file its handler would not take: the journal says why.
-void Reject(Acquisition& acquisition, const std::string& url, const std::string& why) {
-  acquisition.display.SetStatus("Файл " + acquisition.file.CurrentFileName + " не принят.");
-  acquisition.journal.AddJournalLine(" -", " Файл " + url + " не принят. Причина: " + why);
+void Reject(Acquisition& acquisition, const FileRequest& request, const std::string& why) {
+  acquisition.display.SetStatus("Файл " + request.fileName + " не принят.");
+  acquisition.journal.AddJournalLine(" -", " Файл " + request.url + " не принят. Причина: " + why);
 }
 
 // The local copy lives only while its handler works.
@@ -32,23 +31,22 @@ struct RemoveWhenDone {
 
 }  // namespace
 
-bool LoadFileInet(Acquisition& acquisition, std::string_view baseUrl,
-                  const ReceivedFileHandler& handler) {
-  const std::string url = std::string(baseUrl) + acquisition.file.CurrentFileName;
-  const auto local = acquisition.TmpFolder() / acquisition.file.CurrentFileName;
+FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
+                         const ReceivedFileHandler& handler) {
+  const auto local = acquisition.TmpFolder() / request.fileName;
   const HttpClient client(acquisition.http);
   const HttpResult result =
-      client.Get(url, local, [&](std::int64_t received, std::int64_t announced) {
+      client.Get(request.url, local, [&](std::int64_t received, std::int64_t announced) {
         acquisition.progress.Set(received, announced);
       });
   if (result.outcome == HttpOutcome::Refused) {
-    Refuse(acquisition, url, result.error);
-    return false;
+    Refuse(acquisition, request, result.error);
+    return FileOutcome::Refused;
   }
   if (result.outcome == HttpOutcome::SaveFailed) {
     acquisition.display.SetStatus("Файл данных не найден!!!");
     acquisition.display.LogDetail(result.error);
-    return false;
+    return FileOutcome::NotSaved;
   }
   const RemoveWhenDone cleanup{local};
   std::string text;
@@ -57,22 +55,22 @@ bool LoadFileInet(Acquisition& acquisition, std::string_view baseUrl,
   } catch (const std::exception&) {
     acquisition.progress.SetPosition(0);
     acquisition.display.SetStatus(kMissingDataFileText);
-    return false;
+    return FileOutcome::NotSaved;
   }
   AcceptFile accept;
   try {
-    accept = handler(text);
+    accept = handler(request, text);
   } catch (const RejectedFile& rejected) {
-    Reject(acquisition, url, rejected.what());
-    return false;
+    Reject(acquisition, request, rejected.what());
+    return FileOutcome::Rejected;
   }
-  acquisition.journal.AddJournalLine(" -", " Файл " + url + " принят.");
+  acquisition.journal.AddJournalLine(" -", " Файл " + request.url + " принят.");
   if (accept) {
     accept();
   }
   acquisition.progress.SetPosition(0);
   acquisition.display.SetStatus(kLoadedWaitingText);
-  return true;
+  return FileOutcome::Taken;
 }
 
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
@@ -81,20 +79,25 @@ void SaveIni(const Settings& settings, std::string_view fileKey, std::string_vie
   settings.Write("FILE", dateKey, nowUtc.Text());
 }
 
-}  // namespace talver
-
-namespace talver {
-
-void RecordTakenFile(Acquisition& acquisition, const StationRecordKeys& keys, bool brought,
-                     const std::string& lastDataDate, const std::string& lastDataTime) {
-  FileState& state = acquisition.file;
-  SaveIni(acquisition.settings, keys.fileNameKey, keys.fileDateKey, state.CurrentFileName,
+void RecordTakenFile(Acquisition& acquisition, const FileRequest& request,
+                     const std::optional<FreshnessStamp>& newest) {
+  const Station& station = *request.station;
+  SaveIni(acquisition.settings, station.web.fileNameKey, station.web.fileDateKey, request.fileName,
           acquisition.clock.NowUtc());
-  if (brought) {
-    state.LastDataDate = lastDataDate;
-    state.LastDataTime = lastDataTime;
-    LastTimeData(acquisition.database, acquisition.display, state, keys.freshnessDateColumn,
-                 keys.freshnessTimeColumn);
+  if (newest) {
+    RecordFreshness(acquisition, station, *newest, request.fileName);
+  }
+}
+
+void RecordFreshness(Acquisition& acquisition, const Station& station, const FreshnessStamp& newest,
+                     std::string_view fileName) {
+  try {
+    LastTimeData(acquisition.database, station.freshness, newest);
+  } catch (const std::exception& error) {
+    acquisition.display.ShowMessage({"",
+                                     "0854CBF4: Ошибка в записи данных имени файла \r\n" +
+                                         std::string(fileName) + "\r\n\r\n" + error.what(),
+                                     MessageIcon::Error});
   }
 }
 

@@ -1,13 +1,16 @@
-// LoadFileInet: fetch one file over HTTP(S) into Tmp, record it in the journal and hand its
-// text to the handler of its source.
+// LoadFileInet: fetch one requested file over HTTP(S) into Tmp, record it in the journal and
+// hand its text to the handler of its source; and what a station records once it took a file.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "db/Freshness.h"
 #include "sources/Acquisition.h"
+#include "sources/FileRequest.h"
 
 namespace talver {
 
@@ -21,11 +24,18 @@ class RejectedFile : public std::runtime_error {
 // What to do once a received file is accepted.
 using AcceptFile = std::function<void()>;
 // Reads the received text (purely) and returns what to do with it; may raise RejectedFile.
-using ReceivedFileHandler = std::function<AcceptFile(std::string_view text)>;
+using ReceivedFileHandler =
+    std::function<AcceptFile(const FileRequest& request, std::string_view text)>;
 
-// Fetches baseUrl + CurrentFileName. Returns true when the file was taken and handed on.
-bool LoadFileInet(Acquisition& acquisition, std::string_view baseUrl,
-                  const ReceivedFileHandler& handler);
+enum class FileOutcome {
+  Taken,     // received, journaled as accepted and handed on
+  Refused,   // no answer, an error, a cut-off body or a status other than 200
+  NotSaved,  // the body could not be kept in Tmp
+  Rejected,  // its handler would not take it
+};
+
+FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
+                         const ReceivedFileHandler& handler);
 
 // Records a file as the station's last taken: its name, then the UTC time of taking it.
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
@@ -33,14 +43,12 @@ void SaveIni(const Settings& settings, std::string_view fileKey, std::string_vie
 
 // What a station records once it took a file: the file as its last (SaveIni), and, when the
 // file brought data, the time of its newest value in the station's freshness columns.
-struct StationRecordKeys {
-  std::string_view fileNameKey;
-  std::string_view fileDateKey;
-  std::string_view freshnessDateColumn;
-  std::string_view freshnessTimeColumn;
-};
-void RecordTakenFile(Acquisition& acquisition, const StationRecordKeys& keys, bool brought,
-                     const std::string& lastDataDate, const std::string& lastDataTime);
+void RecordTakenFile(Acquisition& acquisition, const FileRequest& request,
+                     const std::optional<FreshnessStamp>& newest);
+
+// LastTimeData for a station; a failure is shown in the 0854CBF4 box naming the file.
+void RecordFreshness(Acquisition& acquisition, const Station& station, const FreshnessStamp& newest,
+                     std::string_view fileName);
 
 inline constexpr std::string_view kMissingDataFileText = "Файл данных не найден";
 

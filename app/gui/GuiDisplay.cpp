@@ -45,13 +45,20 @@ void GuiDisplay::SetTitle(std::string_view text) {
 void GuiDisplay::SetBusyWarning(bool visible) {
   Post([=](MainWindow& w) { w.ShowBusyWarning(visible); });
 }
-void GuiDisplay::SetLabel(std::string_view control, const LabelState& state) {
-  Post([control = Text(control), state](MainWindow& w) { w.ShowLabel(control, state); });
+void GuiDisplay::ShowSolarIndices(std::string_view text) {
+  Post([text = Text(text)](MainWindow& w) { w.ShowSolarIndices(text); });
 }
-void GuiDisplay::SetIndicator(std::string_view control, bool visible, Colour fill) {
-  Post([control = Text(control), visible, fill](MainWindow& w) {
-    w.ShowIndicator(control, visible, fill);
-  });
+void GuiDisplay::ShowGeomagneticState(const GeomagneticView& view) {
+  Post([view](MainWindow& w) { w.ShowGeomagneticState(view); });
+}
+void GuiDisplay::ShowFreshness(std::string_view text, std::optional<Colour> colour) {
+  Post([text = Text(text), colour](MainWindow& w) { w.ShowFreshness(text, colour); });
+}
+void GuiDisplay::ShowIonosphereState(const IonosphereView& view) {
+  Post([view](MainWindow& w) { w.ShowIonosphereState(view); });
+}
+void GuiDisplay::ShowJournalSize(std::string_view text, bool visible) {
+  Post([text = Text(text), visible](MainWindow& w) { w.ShowJournalSize(text, visible); });
 }
 void GuiDisplay::AddTraceLine(std::string_view line) {
   Post([line = Text(line)](MainWindow& w) { w.AddTraceLine(line); });

@@ -17,8 +17,11 @@ class GuiDisplay final : public Display {
   void SetInternetState(bool online) override;
   void SetTitle(std::string_view text) override;
   void SetBusyWarning(bool visible) override;
-  void SetLabel(std::string_view control, const LabelState& state) override;
-  void SetIndicator(std::string_view control, bool visible, Colour fill) override;
+  void ShowSolarIndices(std::string_view text) override;
+  void ShowGeomagneticState(const GeomagneticView& view) override;
+  void ShowFreshness(std::string_view text, std::optional<Colour> colour) override;
+  void ShowIonosphereState(const IonosphereView& view) override;
+  void ShowJournalSize(std::string_view text, bool visible) override;
   void AddTraceLine(std::string_view line) override;
   void ClearTrace() override;
   void ShowMessage(const MessageBox& box) override;

@@ -54,6 +54,14 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, bool b
   return label;
 }
 
+// A label's text, and its colour when one is given (otherwise it keeps the one it has).
+void ShowText(QLabel* label, const QString& text, std::optional<Colour> colour) {
+  label->setText(text);
+  if (colour) {
+    label->setStyleSheet("color: " + ColourCss(*colour));
+  }
+}
+
 QLineEdit* MakeClock(QWidget* parent, const char* name) {
   auto* field = new QLineEdit(parent);
   field->setObjectName(name);
@@ -114,11 +122,11 @@ void MainWindow::BuildWidgets() {
   label10_ = MakeLabel(clocks, "Label10", "Текущий день года");
   clockRow->addWidget(label10_);
   clockRow->addStretch();
-  auto* lbDanny = MakeLabel(clocks, "lbDanny", "-", true, &colours::kBlue);
-  QFont large = lbDanny->font();
+  lbDanny_ = MakeLabel(clocks, "lbDanny", "-", true, &colours::kBlue);
+  QFont large = lbDanny_->font();
   large.setPointSize(large.pointSize() + 5);
-  lbDanny->setFont(large);
-  clockRow->addWidget(lbDanny);
+  lbDanny_->setFont(large);
+  clockRow->addWidget(lbDanny_);
   layout->addWidget(clocks);
 
   auto* middle = new QHBoxLayout;
@@ -155,9 +163,9 @@ void MainWindow::BuildWidgets() {
   journalRow->addWidget(journal);
   journalRow->addWidget(clear);
   left->addLayout(journalRow);
-  auto* logSize = MakeLabel(central, "LogSize", "Размер журнала", false, &colours::kBlue);
-  logSize->hide();
-  left->addWidget(logSize);
+  logSize_ = MakeLabel(central, "LogSize", "Размер журнала", false, &colours::kBlue);
+  logSize_->hide();
+  left->addWidget(logSize_);
   left->addStretch();
   middle->addLayout(left, 2);
 
@@ -172,30 +180,31 @@ void MainWindow::BuildWidgets() {
   cmbIstDan_->setToolTip("Источник ионосферных данных");
   cmbIstDan_->setMaxVisibleItems(20);
   cmbIstDan_->setStyleSheet("color: " + ColourCss(colours::kBlue) + "; font-weight: bold;");
-  for (const auto& source : kDataSources) {
-    cmbIstDan_->addItem(
-        QString::fromUtf8(source.caption.data(), static_cast<int>(source.caption.size())));
+  for (const auto& caption : SourceListCaptions()) {
+    cmbIstDan_->addItem(QString::fromStdString(caption));
   }
   connect(cmbIstDan_, &QComboBox::activated, this, [this](int index) { cmbIstDanClick(index); });
   grid->addWidget(cmbIstDan_, 1, 0, 1, 2);
 
-  grid->addWidget(MakeLabel(state, "Label16", "Текущее состояние ионосферы по выбранному зонду",
-                            false, &colours::kBlack),
-                  2, 0);
+  label16_ = MakeLabel(state, "Label16", "Текущее состояние ионосферы по выбранному зонду", false,
+                       &colours::kBlack);
+  grid->addWidget(label16_, 2, 0);
   shSost_ = new QFrame(state);
   shSost_->setObjectName("shSost");
   shSost_->setFixedSize(28, 16);
   shSost_->setStyleSheet("border: 2px solid " + ColourCss(colours::kGreen) + ";");
   shSost_->hide();
   grid->addWidget(shSost_, 2, 1, Qt::AlignLeft);
-  auto* lbSostIono = MakeLabel(state, "lbSostIono", "", true);
-  lbSostIono->hide();
-  grid->addWidget(lbSostIono, 3, 0, 1, 2);
-  grid->addWidget(MakeLabel(state, "lbAp", "Индекс геомагнитной активности Ар="), 4, 0, 1, 2);
-  grid->addWidget(MakeLabel(state, "lbApSost", "..", true), 5, 0, 1, 2);
-  auto* lbWolf = MakeLabel(state, "lbWolf", "");
-  lbWolf->setToolTip("W-число Вольфа; SFI- поток солнечного радиоизлучения");
-  grid->addWidget(lbWolf, 6, 0, 1, 2);
+  lbSostIono_ = MakeLabel(state, "lbSostIono", "", true);
+  lbSostIono_->hide();
+  grid->addWidget(lbSostIono_, 3, 0, 1, 2);
+  lbAp_ = MakeLabel(state, "lbAp", "Индекс геомагнитной активности Ар=");
+  grid->addWidget(lbAp_, 4, 0, 1, 2);
+  lbApSost_ = MakeLabel(state, "lbApSost", "..", true);
+  grid->addWidget(lbApSost_, 5, 0, 1, 2);
+  lbWolf_ = MakeLabel(state, "lbWolf", "");
+  lbWolf_->setToolTip("W-число Вольфа; SFI- поток солнечного радиоизлучения");
+  grid->addWidget(lbWolf_, 6, 0, 1, 2);
   grid->setRowStretch(7, 1);
   middle->addWidget(state, 3);
   layout->addLayout(middle, 1);
@@ -283,27 +292,31 @@ void MainWindow::ShowBusyWarning(bool visible) {
   lbKnopka_->setVisible(visible);
 }
 
-void MainWindow::ShowLabel(const QString& control, const LabelState& state) {
-  auto* label = findChild<QLabel*>(control);
-  if (!label) {
-    return;
-  }
-  label->setText(QString::fromStdString(state.text));
-  if (state.colour) {
-    label->setStyleSheet("color: " + ColourCss(*state.colour));
-  }
-  if (state.visible) {
-    label->setVisible(*state.visible);
-  }
+void MainWindow::ShowSolarIndices(const QString& text) {
+  lbWolf_->setText(text);
 }
 
-void MainWindow::ShowIndicator(const QString& control, bool visible, Colour fill) {
-  if (control != shSost_->objectName()) {
-    return;
-  }
-  shSost_->setStyleSheet("background-color: " + ColourCss(fill) + "; border: 2px solid " +
+void MainWindow::ShowGeomagneticState(const GeomagneticView& view) {
+  lbAp_->setText(QString::fromStdString(view.index));
+  ShowText(lbApSost_, QString::fromStdString(view.state), view.stateColour);
+}
+
+void MainWindow::ShowFreshness(const QString& text, std::optional<Colour> colour) {
+  ShowText(lbDanny_, text, colour);
+}
+
+void MainWindow::ShowIonosphereState(const IonosphereView& view) {
+  label16_->setText(QString::fromStdString(view.heading));
+  ShowText(lbSostIono_, QString::fromStdString(view.state), view.colour);
+  lbSostIono_->show();
+  shSost_->setStyleSheet("background-color: " + ColourCss(view.colour) + "; border: 2px solid " +
                          ColourCss(colours::kGreen) + ";");
-  shSost_->setVisible(visible);
+  shSost_->setVisible(view.indicatorShown);
+}
+
+void MainWindow::ShowJournalSize(const QString& text, bool visible) {
+  logSize_->setText(text);
+  logSize_->setVisible(visible);
 }
 
 void MainWindow::AddTraceLine(const QString& line) {

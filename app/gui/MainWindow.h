@@ -41,8 +41,11 @@ class MainWindow : public QMainWindow {
   void ShowProgress(qint64 position, qint64 maximum);
   void ShowInternetState(bool online);
   void ShowBusyWarning(bool visible);
-  void ShowLabel(const QString& control, const LabelState& state);
-  void ShowIndicator(const QString& control, bool visible, Colour fill);
+  void ShowSolarIndices(const QString& text);
+  void ShowGeomagneticState(const GeomagneticView& view);
+  void ShowFreshness(const QString& text, std::optional<Colour> colour);
+  void ShowIonosphereState(const IonosphereView& view);
+  void ShowJournalSize(const QString& text, bool visible);
   void AddTraceLine(const QString& line);
   void ClearTrace();
   void ShowMessageBox(const MessageBox& box);
@@ -90,6 +93,13 @@ class MainWindow : public QMainWindow {
   QLabel* lbKnopka_ = nullptr;
   QCheckBox* chPassiv_ = nullptr;
   QComboBox* cmbIstDan_ = nullptr;
+  QLabel* lbDanny_ = nullptr;
+  QLabel* logSize_ = nullptr;
+  QLabel* label16_ = nullptr;
+  QLabel* lbSostIono_ = nullptr;
+  QLabel* lbAp_ = nullptr;
+  QLabel* lbApSost_ = nullptr;
+  QLabel* lbWolf_ = nullptr;
   QFrame* shSost_ = nullptr;
   TraceList* trace_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;

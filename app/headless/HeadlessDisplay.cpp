@@ -40,11 +40,32 @@ void HeadlessDisplay::SetInternetState(bool online) {
   Line(online ? "Интернет подключен" : "Интернет отключен!");
 }
 
-void HeadlessDisplay::SetLabel(std::string_view control, const LabelState& state) {
-  if (state.visible == false) {
-    return;
+void HeadlessDisplay::Labelled(std::string_view control, std::string_view text) {
+  Line(std::string(control) + ": " + std::string(text));
+}
+
+void HeadlessDisplay::ShowSolarIndices(std::string_view text) {
+  Labelled("lbWolf", text);
+}
+
+void HeadlessDisplay::ShowGeomagneticState(const GeomagneticView& view) {
+  Labelled("lbAp", view.index);
+  Labelled("lbApSost", view.state);
+}
+
+void HeadlessDisplay::ShowFreshness(std::string_view text, std::optional<Colour>) {
+  Labelled("lbDanny", text);
+}
+
+void HeadlessDisplay::ShowIonosphereState(const IonosphereView& view) {
+  Labelled("Label16", view.heading);
+  Labelled("lbSostIono", view.state);
+}
+
+void HeadlessDisplay::ShowJournalSize(std::string_view text, bool visible) {
+  if (visible) {
+    Labelled("LogSize", text);
   }
-  Line(std::string(control) + ": " + state.text);
 }
 
 void HeadlessDisplay::ShowMessage(const MessageBox& box) {

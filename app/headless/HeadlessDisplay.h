@@ -1,5 +1,5 @@
 // The Display of the service: each status text, message and label change becomes one line
-// of the log ("lbWolf: W = 0; SFI = 68").
+// of the log, named after the window's control that shows it ("lbWolf: W = 0; SFI = 68").
 #pragma once
 
 #include <mutex>
@@ -18,8 +18,11 @@ class HeadlessDisplay final : public Display {
   void SetInternetState(bool online) override;
   void SetTitle(std::string_view) override {}
   void SetBusyWarning(bool) override {}
-  void SetLabel(std::string_view control, const LabelState& state) override;
-  void SetIndicator(std::string_view, bool, Colour) override {}
+  void ShowSolarIndices(std::string_view text) override;
+  void ShowGeomagneticState(const GeomagneticView& view) override;
+  void ShowFreshness(std::string_view text, std::optional<Colour> colour) override;
+  void ShowIonosphereState(const IonosphereView& view) override;
+  void ShowJournalSize(std::string_view text, bool visible) override;
   void AddTraceLine(std::string_view) override {}
   void ClearTrace() override {}
   void ShowMessage(const MessageBox& box) override;
@@ -29,6 +32,7 @@ class HeadlessDisplay final : public Display {
 
  private:
   void Line(std::string_view text);
+  void Labelled(std::string_view control, std::string_view text);
 
   std::ostream& out_;
   std::mutex mutex_;

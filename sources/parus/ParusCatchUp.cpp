@@ -1,7 +1,7 @@
 #include "sources/parus/ParusCatchUp.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "common/Text.h"
 #include "services/Trace.h"
@@ -20,7 +20,7 @@ std::string TwoDigitYear(int year) {
 
 }  // namespace
 
-std::string ParusFileName(const ParusStation& station, const CalendarDate& day, int hour) {
+std::string ParusFileName(const Station& station, const CalendarDate& day, int hour) {
   const int number = day.DayOfYear();
   return TwoDigitYear(day.year) +
          (station.threeDigitDay ? DayNumber3(number) : std::to_string(number)) +
@@ -32,7 +32,7 @@ std::string FileNameZapusk(const DateTime& nowUtc) {
          HourToLetter(nowUtc.hour) + "00.txt";
 }
 
-StoredParusPosition ReadStoredParusName(const ParusStation& station, std::string_view name) {
+StoredParusPosition ReadStoredParusName(const Station& station, std::string_view name) {
   StoredParusPosition position;
   int year2 = 0;
   if (ParseWholeNumber(Columns(name, 1, 2), year2) && year2 >= 0) {
@@ -62,12 +62,12 @@ StoredParusPosition ReadStoredParusName(const ParusStation& station, std::string
   return position;
 }
 
-ParusWalkPlan PlanParusWalk(const ParusStation& station, std::string_view storedName,
+ParusWalkPlan PlanParusWalk(const Station& station, std::string_view storedName,
                             const DateTime& nowUtc) {
   ParusWalkPlan plan;
   const CalendarDate today = nowUtc.date;
   const int T = today.DayOfYear();
-  const CalendarDate restartDay = today.AddDays(-kParusWindowDays);
+  const CalendarDate restartDay = today.AddDays(-station.windowDays);
   CalendarDate start = restartDay;
   int firstHour = 0;
 
@@ -85,7 +85,7 @@ ParusWalkPlan PlanParusWalk(const ParusStation& station, std::string_view stored
     bool continues = false;
     if (readable && storedYear == today.year) {
       // More than ten days back, or (after a clock change) a day still to come: restart.
-      continues = T - b <= kParusWindowDays && b <= T;
+      continues = T - b <= station.windowDays && b <= T;
     } else if (readable && storedYear == today.year - 1) {
       // Late December of last year is close enough to carry on from in early January.
       continues = b > T && b > 356;
@@ -103,47 +103,69 @@ ParusWalkPlan PlanParusWalk(const ParusStation& station, std::string_view stored
   return plan;
 }
 
-void CatchUpParusStation(Acquisition& acquisition, const ParusStation& station,
+std::vector<FileRequest> ParusDayRequests(const Station& station, const ParusWalkDay& day,
+                                          std::string_view baseUrl) {
+  std::vector<FileRequest> requests;
+  for (int hour = day.firstHour; hour <= day.lastHour; ++hour) {
+    FileRequest request;
+    request.station = &station;
+    request.fileName = ParusFileName(station, day.date, hour);
+    request.url = std::string(baseUrl) + request.fileName;
+    request.date = day.date;
+    request.hour = hour;
+    if (hour == 0) {
+      request.previousDay = day.date.AddDays(-1);
+    }
+    requests.push_back(std::move(request));
+  }
+  return requests;
+}
+
+std::vector<FileRequest> ParusRequests(const Station& station, const ParusWalkPlan& plan,
+                                       std::string_view baseUrl) {
+  std::vector<FileRequest> requests;
+  for (const ParusWalkDay& day : plan.days) {
+    auto dayRequests = ParusDayRequests(station, day, baseUrl);
+    requests.insert(requests.end(), std::make_move_iterator(dayRequests.begin()),
+                    std::make_move_iterator(dayRequests.end()));
+  }
+  return requests;
+}
+
+void CatchUpParusStation(Acquisition& acquisition, const Station& station,
                          std::string_view baseUrl) {
   Display& display = acquisition.display;
-  FileState& file = acquisition.file;
   display.SetStatus("Загрузка данных");
   const DateTime now = acquisition.clock.NowUtc();
-  const std::string stored = acquisition.settings.Read("FILE", station.fileNameKey);
+  const std::string stored = acquisition.settings.Read("FILE", station.web.fileNameKey);
   const ParusWalkPlan plan = PlanParusWalk(station, stored, now);
   if (plan.upToDate) {
     return;
   }
 
-  const ReceivedFileHandler handler = [&](std::string_view text) -> AcceptFile {
+  const ReceivedFileHandler handler = [&acquisition](const FileRequest& request,
+                                                     std::string_view text) -> AcceptFile {
     const ParusRecord record = ZagruzkaDannyh(text);
-    return [&acquisition, &station, record] {
-      const FileState& state = acquisition.file;
-      const bool hourA = state.CurrentHourLetter == "A";
-      WriteParusRecord(acquisition.database, station.tables, record,
-                       hourA ? state.PreviousDay : std::nullopt);
-      RecordTakenFile(acquisition,
-                      {station.fileNameKey, station.fileDateKey, station.freshnessDateColumn,
-                       station.freshnessTimeColumn},
-                      record.accepted, record.lastDataDate, record.lastDataTime);
+    return [&acquisition, request, record] {
+      WriteParusRecord(acquisition.database, *request.station, record, request.previousDay);
+      RecordTakenFile(acquisition, request,
+                      record.accepted ? std::optional(record.newest) : std::nullopt);
     };
   };
 
+  const std::string statusPrefix = station.displayName + " ";
   for (const ParusWalkDay& day : plan.days) {
     const bool today = day.date == now.date;
-    acquisition.progress.Set(0, std::max(0, day.lastHour - day.firstHour + 1));
-    for (int hour = day.firstHour; hour <= day.lastHour; ++hour) {
+    const std::vector<FileRequest> requests = ParusDayRequests(station, day, baseUrl);
+    acquisition.progress.Set(0, static_cast<std::int64_t>(requests.size()));
+    for (const FileRequest& request : requests) {
       acquisition.CheckStop();
       acquisition.progress.Advance();
-      file.CurrentHourLetter = HourToLetter(hour);
-      file.CurrentYear = TwoDigitYear(day.date.year);
-      file.CurrentFileName = ParusFileName(station, day.date, hour);
-      display.SetStatus(std::string(station.statusPrefix) + file.CurrentFileName);
-      if (file.CurrentHourLetter == "A") {
-        acquisition.database.InsertFile(station.tables, day.date);
-        file.PreviousDay = day.date.AddDays(-1);
+      display.SetStatus(statusPrefix + request.fileName);
+      if (request.previousDay) {
+        acquisition.database.InsertFile(station, request.date);
       }
-      LoadFileInet(acquisition, baseUrl, handler);
+      LoadFileInet(acquisition, request, handler);
       if (today && plan.startsToday) {
         display.SetStatus(kLoadedWaitingText);
       }

@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "common/Date.h"
+#include "db/Catalogue.h"
 #include "sources/Acquisition.h"
-#include "sources/parus/ParusStation.h"
+#include "sources/FileRequest.h"
 
 namespace talver {
 
-inline constexpr int kParusWindowDays = 10;
-
 // "19280F00.txt" (Moscow, Rome) or "19280F00.txt"/"195A00.txt" (Novosibirsk, no zeros).
-std::string ParusFileName(const ParusStation& station, const CalendarDate& day, int hour);
+std::string ParusFileName(const Station& station, const CalendarDate& day, int hour);
 
 // FileNameZapusk: the file of the current UT hour with the day number without zeros.
 std::string FileNameZapusk(const DateTime& nowUtc);
@@ -25,7 +24,7 @@ struct StoredParusPosition {
   int dayNumber = 0;
   int hour = 0;
 };
-StoredParusPosition ReadStoredParusName(const ParusStation& station, std::string_view name);
+StoredParusPosition ReadStoredParusName(const Station& station, std::string_view name);
 
 struct ParusWalkDay {
   CalendarDate date;
@@ -40,11 +39,18 @@ struct ParusWalkPlan {
 };
 
 // Which files the walk fetches, from the stored last file and the UT clock.
-ParusWalkPlan PlanParusWalk(const ParusStation& station, std::string_view storedName,
+ParusWalkPlan PlanParusWalk(const Station& station, std::string_view storedName,
                             const DateTime& nowUtc);
 
-// Walks the plan: names each file, creates the day rows at 00 UT, downloads and parses.
-void CatchUpParusStation(Acquisition& acquisition, const ParusStation& station,
+// The files of one day of the plan, in hour order; the 00 UT file names the day before.
+std::vector<FileRequest> ParusDayRequests(const Station& station, const ParusWalkDay& day,
+                                          std::string_view baseUrl);
+// Every file of the plan, in walk order.
+std::vector<FileRequest> ParusRequests(const Station& station, const ParusWalkPlan& plan,
+                                       std::string_view baseUrl);
+
+// Walks the plan: creates the day rows at 00 UT, downloads and parses each file.
+void CatchUpParusStation(Acquisition& acquisition, const Station& station,
                          std::string_view baseUrl);
 
 }  // namespace talver

@@ -74,22 +74,22 @@ ParusRecord ZagruzkaDannyh(std::string_view text) {
   record.values[2] = valueOrEmpty(Columns(lines[6], 14, 19));
   record.values[3] = valueOrEmpty(Columns(lines[7], 14, 19));
   record.values[4] = hasProfile ? std::string(Columns(lines[16], 9, 15)) : std::string();
-  record.lastDataTime = std::string(hourText) + ":00";
-  record.lastDataDate =
+  record.newest.time = std::string(hourText) + ":00";
+  record.newest.date =
       std::string(dayText) + "." + WithoutLeadingZero(monthText) + "." + std::string(yearText);
   return record;
 }
 
-void WriteParusRecord(Database& database, const ParusTableSet& tables, const ParusRecord& record,
+void WriteParusRecord(Database& database, const Station& station, const ParusRecord& record,
                       const std::optional<CalendarDate>& previousDay) {
   if (!record.accepted) {
     return;
   }
-  const std::string column = std::to_string(record.hour);
-  for (std::size_t i = 0; i < tables.tables.size(); ++i) {
+  const std::string column = HourColumn(station.scheme, record.hour);
+  for (std::size_t i = 0; i < kParusParameters.size(); ++i) {
     if (!record.values[i].empty()) {
-      database.VvodDanBD(tables.tables[i], record.date.year, record.date.month, record.date.day,
-                         column, record.values[i], previousDay);
+      database.VvodDanBD(station.Table(kParusParameters[i]).name, record.date.year,
+                         record.date.month, record.date.day, column, record.values[i], previousDay);
     }
   }
 }

@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "common/Date.h"
-#include "db/Schema.h"
+#include "db/Catalogue.h"
+#include "db/Freshness.h"
 
 namespace talver {
 
@@ -19,20 +20,24 @@ struct ParusRecord {
   bool accepted = false;
   CalendarDate date;
   int hour = 0;
-  // foF2, M(3000)F2, foF1, Es, foE in the order of ParusTableSet; empty when absent.
+  // foF2, M(3000)F2, foF1, Es, foE (kParusParameters); empty when absent.
   std::array<std::string, 5> values;
-  std::string lastDataDate;  // day as read + "." + month without zero + "." + year
-  std::string lastDataTime;  // hour as read + ":00"
+  // Day as read + "." + month without zero + "." + year; hour as read + ":00".
+  FreshnessStamp newest;
 };
+
+// The characteristics of ParusRecord::values, in the order they are written.
+inline constexpr std::array<Parameter, 5> kParusParameters{
+    Parameter::FoF2, Parameter::M3000, Parameter::FoF1, Parameter::Es, Parameter::FoE};
 
 // ZagruzkaDannyh: reads line 0 (date at "DATE:", hour at "(UT):") and the values from their
 // fixed lines and columns. A file too short for those positions, or without a readable date
 // and hour, carries no usable sounding.
 ParusRecord ZagruzkaDannyh(std::string_view text);
 
-// Writes each value into its table, in the hour's column of the record's day; with a
-// previous day (the 00 UT file), also into that day's column "24".
-void WriteParusRecord(Database& database, const ParusTableSet& tables, const ParusRecord& record,
+// Writes each value into the station's table of it, in the hour's column of the record's day;
+// with a previous day (the 00 UT file), also into that day's column "24".
+void WriteParusRecord(Database& database, const Station& station, const ParusRecord& record,
                       const std::optional<CalendarDate>& previousDay);
 
 }  // namespace talver

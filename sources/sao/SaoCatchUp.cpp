@@ -6,12 +6,11 @@
 
 namespace talver {
 
-std::string SaoFileName(const SaoStation& station, const CalendarDate& day) {
-  return std::string(station.prefix) + std::to_string(day.year) + DayNumber3(day.DayOfYear()) +
-         ".SAO";
+std::string SaoFileName(const Station& station, const CalendarDate& day) {
+  return station.filePrefix + std::to_string(day.year) + DayNumber3(day.DayOfYear()) + ".SAO";
 }
 
-SaoWalkPlan PlanSaoWalk(const SaoStation& station, std::string_view storedName,
+SaoWalkPlan PlanSaoWalk(const Station& station, std::string_view storedName,
                         const CalendarDate& todayUtc) {
   SaoWalkPlan plan;
   const int T = todayUtc.DayOfYear();
@@ -46,43 +45,51 @@ SaoWalkPlan PlanSaoWalk(const SaoStation& station, std::string_view storedName,
   return plan;
 }
 
-void SAOFile(Acquisition& acquisition, const SaoStation& station, std::string_view baseUrl) {
+std::vector<FileRequest> SaoRequests(const Station& station, const SaoWalkPlan& plan,
+                                     std::string_view baseUrl) {
+  std::vector<FileRequest> requests;
+  for (const CalendarDate& day : plan.days) {
+    FileRequest request;
+    request.station = &station;
+    request.fileName = SaoFileName(station, day);
+    request.url = std::string(baseUrl) + request.fileName;
+    request.date = day;
+    requests.push_back(std::move(request));
+  }
+  return requests;
+}
+
+void SAOFile(Acquisition& acquisition, const Station& station, std::string_view baseUrl) {
   if (!acquisition.internetOnline) {
     return;
   }
   Display& display = acquisition.display;
-  FileState& file = acquisition.file;
   display.SetStatus("Загрузка данных...");
   const CalendarDate today = acquisition.clock.NowUtc().date;
   const SaoWalkPlan plan =
-      PlanSaoWalk(station, acquisition.settings.Read("FILE", station.fileNameKey), today);
+      PlanSaoWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey), today);
 
-  const ReceivedFileHandler handler = [&](std::string_view text) -> AcceptFile {
+  const ReceivedFileHandler handler = [&acquisition](const FileRequest& request,
+                                                     std::string_view text) -> AcceptFile {
     SaoDay day;
     try {
-      day = ZagruzkaDannyhDigizond(text, std::stoi(file.CurrentYear), file.CurrentDayOfYear);
+      day = ZagruzkaDannyhDigizond(text, request.date.year, request.date.DayOfYear());
     } catch (const SaoFormatError& error) {
       throw RejectedFile(error.what());
     }
-    return [&acquisition, &station, day] {
-      WriteSaoDay(acquisition.database, station.tables, day);
-      RecordTakenFile(acquisition,
-                      {station.fileNameKey, station.fileDateKey, station.freshnessDateColumn,
-                       station.freshnessTimeColumn},
-                      day.loaded, day.lastDataDate, day.lastDataTime);
+    return [&acquisition, request, day] {
+      WriteSaoDay(acquisition.database, *request.station, day);
+      RecordTakenFile(acquisition, request, day.loaded ? std::optional(day.newest) : std::nullopt);
     };
   };
 
   if (!plan.storedDayOnly) {
     acquisition.progress.Set(0, static_cast<std::int64_t>(plan.days.size()));
   }
-  for (const CalendarDate& day : plan.days) {
+  for (const FileRequest& request : SaoRequests(station, plan, baseUrl)) {
     acquisition.CheckStop();
-    file.CurrentYear = std::to_string(day.year);
-    file.CurrentDayOfYear = day.DayOfYear();
-    file.CurrentFileName = SaoFileName(station, day);
-    display.SetStatus("Загрузка " + file.CurrentFileName);
-    LoadFileInet(acquisition, baseUrl, handler);
+    display.SetStatus("Загрузка " + request.fileName);
+    LoadFileInet(acquisition, request, handler);
   }
   if (!plan.storedDayOnly) {
     acquisition.progress.Set(0, 0);

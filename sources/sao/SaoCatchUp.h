@@ -7,37 +7,14 @@
 #include <vector>
 
 #include "common/Date.h"
-#include "db/Schema.h"
+#include "db/Catalogue.h"
 #include "sources/Acquisition.h"
+#include "sources/FileRequest.h"
 
 namespace talver {
 
-struct SaoStation {
-  std::string_view name;
-  std::string_view prefix;
-  std::string_view fileNameKey;  // [FILE] key of the last file taken
-  std::string_view fileDateKey;
-  int windowDays;
-  std::string_view urlKey;
-  std::string_view defaultUrl;
-  const SaoTableSet& tables;
-  std::string_view freshnessDateColumn;
-  std::string_view freshnessTimeColumn;
-};
-
-inline constexpr SaoStation kPrague{"Praga",
-                                    "PQ052_",
-                                    "FileNamePraga",
-                                    "DataFilePraga",
-                                    10,
-                                    "Praga",
-                                    "http://digisonde.ufa.cas.cz/OneDaySecure/",
-                                    kPragueTables,
-                                    "DataLastPraga",
-                                    "TimeLastPraga"};
-
 // "PQ052_2019280.SAO".
-std::string SaoFileName(const SaoStation& station, const CalendarDate& day);
+std::string SaoFileName(const Station& station, const CalendarDate& day);
 
 struct SaoWalkPlan {
   // The stored file is today's: it alone is fetched, once.
@@ -45,11 +22,15 @@ struct SaoWalkPlan {
   std::vector<CalendarDate> days;
 };
 
-SaoWalkPlan PlanSaoWalk(const SaoStation& station, std::string_view storedName,
+SaoWalkPlan PlanSaoWalk(const Station& station, std::string_view storedName,
                         const CalendarDate& todayUtc);
+
+// Every day file of the plan, in walk order.
+std::vector<FileRequest> SaoRequests(const Station& station, const SaoWalkPlan& plan,
+                                     std::string_view baseUrl);
 
 // SAOFile: fetches every day of the plan; a file that is not the expected SAO day file is
 // refused with a journal line and the walk goes on.
-void SAOFile(Acquisition& acquisition, const SaoStation& station, std::string_view baseUrl);
+void SAOFile(Acquisition& acquisition, const Station& station, std::string_view baseUrl);
 
 }  // namespace talver

@@ -63,7 +63,7 @@ SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear) {
   }
   SaoDay result;
   result.date = CalendarDate{year, month, day};
-  result.lastDataDate = result.date.DottedNoZeros();
+  result.newest.date = result.date.DottedNoZeros();
   const std::string recordKey = dayKey + std::string(Columns(lines[first], 10, 13));
 
   int newestFoF2Hour = -1;
@@ -93,14 +93,14 @@ SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear) {
   }
   if (newestFoF2Hour >= 0) {
     result.loaded = true;
-    result.lastDataTime = TwoDigits(newestFoF2Hour) + ":00";
+    result.newest.time = TwoDigits(newestFoF2Hour) + ":00";
   }
   return result;
 }
 
-void WriteSaoDay(Database& database, const SaoTableSet& tables, const SaoDay& day) {
-  for (const auto table : tables.tables) {
-    database.EnsureDayRow(table, day.date);
+void WriteSaoDay(Database& database, const Station& station, const SaoDay& day) {
+  for (const Parameter parameter : kSaoParameters) {
+    database.EnsureDayRow(station.Table(parameter).name, day.date);
   }
   const CalendarDate previous = day.date.AddDays(-1);
   for (int hour = 0; hour < 24; ++hour) {
@@ -109,8 +109,8 @@ void WriteSaoDay(Database& database, const SaoTableSet& tables, const SaoDay& da
       if (values[c].empty()) {
         continue;
       }
-      database.VvodDanBD(tables.tables[c], day.date.year, day.date.month, day.date.day,
-                         std::to_string(hour), values[c],
+      database.VvodDanBD(station.Table(kSaoParameters[c]).name, day.date.year, day.date.month,
+                         day.date.day, HourColumn(station.scheme, hour), values[c],
                          hour == 0 ? std::optional<CalendarDate>(previous) : std::nullopt);
     }
   }

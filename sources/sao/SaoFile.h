@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "common/Date.h"
-#include "db/Schema.h"
+#include "db/Catalogue.h"
+#include "db/Freshness.h"
 
 namespace talver {
 
@@ -20,25 +21,28 @@ class SaoFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Index of each characteristic, in the order of SaoTableSet.
+// Index of each characteristic in SaoDay::hours, in the order the writer visits them.
 enum SaoCharacteristic { kSaoFoF2, kSaoFoF1, kSaoFmin, kSaoFoE, kSaoEs, kSaoM3000, kSaoFoEp };
+inline constexpr std::array<Parameter, 7> kSaoParameters{
+    Parameter::FoF2, Parameter::FoF1,  Parameter::Fmin, Parameter::FoE,
+    Parameter::Es,   Parameter::M3000, Parameter::FoEp};
 
 struct SaoDay {
   CalendarDate date;
   // hours[H][characteristic]: the value of the last minute-00 sounding of hour H that had
   // one, as the file writes it; empty when there is none.
   std::array<std::array<std::string, 7>, 24> hours;
-  bool loaded = false;       // some hour has a foF2
-  std::string lastDataDate;  // "7.10.2019"
-  std::string lastDataTime;  // newest hour with a foF2, "12:00"; empty when none
+  bool loaded = false;  // some hour has a foF2
+  // "7.10.2019"; the newest hour with a foF2, "12:00", or empty when none.
+  FreshnessStamp newest;
 };
 
 // ZagruzkaDannyhDigizond: the records of day `dayOfYear` of `year` (four digits). Raises
 // SaoFormatError when the file holds no record of that day, or a record is cut short.
 SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear);
 
-// Creates the seven day rows of the date (also when no value came), then writes the values;
-// each hour-0 value also goes into column "24" of the previous day in its own table.
-void WriteSaoDay(Database& database, const SaoTableSet& tables, const SaoDay& day);
+// Creates the station's seven day rows of the date (also when no value came), then writes
+// the values; each hour-0 value also goes into column "24" of the previous day in its table.
+void WriteSaoDay(Database& database, const Station& station, const SaoDay& day);
 
 }  // namespace talver

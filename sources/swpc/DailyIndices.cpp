@@ -1,7 +1,7 @@
 #include "sources/swpc/DailyIndices.h"
 
 #include "common/Text.h"
-#include "db/Database.h"
+#include "db/SpaceWeather.h"
 #include "services/Display.h"
 
 namespace talver {
@@ -30,7 +30,7 @@ DailySolarData ParseDsd(std::string_view text) {
 }
 
 void ZagruzkaF107W(Database& database, Display& display, const DailySolarData& data) {
-  display.SetLabel("lbWolf", {"W = " + data.w + "; SFI = " + data.sfi, std::nullopt, std::nullopt});
+  display.ShowSolarIndices("W = " + data.w + "; SFI = " + data.sfi);
   int year = 0;
   int month = 0;
   int day = 0;
@@ -39,15 +39,8 @@ void ZagruzkaF107W(Database& database, Display& display, const DailySolarData& d
   if (!dated || !IsPlainNumber(data.sfi) || !IsPlainNumber(data.w)) {
     return;  // the table keeps what it has
   }
-  const std::vector<SqlValue> values{Number(data.sfi), Number(data.w),
-                                     CalendarDate{year, month, day}.Iso()};
   try {
-    if (database.Query("SELECT 1 FROM \"F107W\"").rows.empty()) {
-      database.VvodDan("INSERT INTO \"F107W\" (\"F107\", \"W\", \"Data\") VALUES (?, ?, ?)",
-                       values);
-    } else {
-      database.VvodDan("UPDATE \"F107W\" SET \"F107\" = ?, \"W\" = ?, \"Data\" = ?", values);
-    }
+    WriteF107W(database, Number(data.sfi), Number(data.w), CalendarDate{year, month, day});
   } catch (const DatabaseError&) {
     // As a failed statement: nothing changes.
   }
@@ -71,31 +64,24 @@ DailyGeomagneticData ParseAk(std::string_view text) {
 void ZagruzkaAK(Database& database, const DailyGeomagneticData& data,
                 const CalendarDate& localToday, std::string& apText, std::string& kiText) {
   apText = data.ap;
-  std::vector<SqlValue> values{localToday.Iso()};
   int ap = 0;
   const bool apValid = ParseWholeNumber(data.ap, ap);
-  values.emplace_back(std::int64_t{ap});
-  for (const std::string& k : data.k) {
+  std::array<std::int64_t, 8> k{};
+  for (std::size_t i = 0; i < data.k.size(); ++i) {
     int value = 0;
-    if (!ParseWholeNumber(k, value)) {
-      throw IndexFileError("индекс K \"" + k + "\" в AK.txt не целое число");
+    if (!ParseWholeNumber(data.k[i], value)) {
+      throw IndexFileError("индекс K \"" + data.k[i] + "\" в AK.txt не целое число");
     }
     if (value != -1) {
-      kiText = k;
+      kiText = data.k[i];
     }
-    values.emplace_back(std::int64_t{value});
+    k[i] = value;
   }
   if (!apValid) {
     return;  // the insert could not be formed; the table keeps its rows
   }
   try {
-    if (database.Query("SELECT 1 FROM \"AK\"").rows.size() > 1) {
-      database.VvodDan("DELETE FROM \"AK\"");
-    }
-    database.VvodDan(
-        "INSERT INTO \"AK\" (\"Data\", \"Ap\", \"3\", \"6\", \"9\", \"12\", \"15\", \"18\", "
-        "\"21\", \"24\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        values);
+    WriteAk(database, localToday, ap, k);
   } catch (const DatabaseError&) {
   }
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/Text.h"
-#include "db/Database.h"
+#include "db/SpaceWeather.h"
 #include "services/Display.h"
 
 namespace talver {
@@ -24,14 +24,13 @@ std::string HourText(int ut, const std::string& utText) {
   return ut >= 10 ? utText : "0" + utText;
 }
 
-void ShowState(Display& display, int hap) {
+void ShowState(Display& display, const std::string& index, int hap) {
   const GeomagneticState state = GeomagneticStateOf(hap);
-  display.SetLabel("lbApSost", {state.text, state.colour, std::nullopt});
+  display.ShowGeomagneticState({index, state.text, state.colour});
 }
 
 void ShowNoData(Display& display) {
-  display.SetLabel("lbAp", {std::string(kNoStormDataText), std::nullopt, std::nullopt});
-  display.SetLabel("lbApSost", {"Нет данных", std::nullopt, std::nullopt});
+  display.ShowGeomagneticState({std::string(kNoStormDataText), "Нет данных", std::nullopt});
 }
 
 }  // namespace
@@ -59,22 +58,14 @@ StormLines ParseStorm(std::string_view text) {
 
 void StoreStorm(Database& database, const CalendarDate& date, const StormLines& storm) {
   for (const StormLine& line : storm.lines) {
-    std::vector<SqlValue> values{date.Iso(), std::int64_t{line.ut}};
+    std::array<double, 8> values{};
     bool complete = true;
-    for (const auto& value : line.values) {
-      complete = complete && value.has_value();
-      values.emplace_back(value.value_or(0));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      complete = complete && line.values[i].has_value();
+      values[i] = line.values[i].value_or(0);
     }
-    if (!complete) {
-      continue;
-    }
-    const SqlRows existing = database.Query(
-        "SELECT 1 FROM \"STORM\" WHERE \"Data\" = ? AND \"UT\" = ?", {values[0], values[1]});
-    if (existing.rows.empty()) {
-      database.VvodDan(
-          "INSERT INTO \"STORM\" (\"Data\", \"UT\", \"Hap\", \"IntAp\", \"70\", \"50\", \"30\", "
-          "\"_30\", \"_50\", \"_70\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-          values);
+    if (complete) {
+      InsertStormLine(database, date, line.ut, values);
     }
   }
 }
@@ -106,35 +97,30 @@ void ShowStormState(Display& display, const StormLines& today, const CalendarDat
     return;
   }
   const StormLine& newest = today.lines.back();
-  display.SetLabel("lbAp",
-                   {"Индекс геомагнитной активности на " + HourText(newest.ut, newest.utText) +
-                        " часов " + utcToday.DottedNoZeros() + " Ар=" + apText + "; Ki=" + kiText,
-                    std::nullopt, std::nullopt});
-  ShowState(display, hap);
+  ShowState(display,
+            "Индекс геомагнитной активности на " + HourText(newest.ut, newest.utText) + " часов " +
+                utcToday.DottedNoZeros() + " Ар=" + apText + "; Ki=" + kiText,
+            hap);
 }
 
 void StormInetOff(Database& database, Display& display, const std::string& kiText) {
-  const SqlRows last =
-      database.Query("SELECT \"UT\", \"Hap\", \"Data\" FROM \"STORM\" ORDER BY rowid DESC LIMIT 1");
-  if (last.rows.empty()) {
+  const std::optional<StormRowCells> last = LastStormRow(database);
+  if (!last) {
     ShowNoData(display);  // the table is emptied at every exit, so this is the usual case
     return;
   }
-  const auto& row = last.rows[0];
-  const auto date = CalendarDate::ParseIso(AsText(row[2]));
-  if (!AsNumber(row[0]) || !AsNumber(row[1]) || !date) {
+  const auto date = CalendarDate::ParseIso(AsText(last->data));
+  if (!AsNumber(last->ut) || !AsNumber(last->hap) || !date) {
     ShowNoData(display);
     return;
   }
-  const int hour = static_cast<int>(AsNumber(row[0]).value_or(0));
-  const double hap = AsNumber(row[1]).value_or(0);
-  display.SetLabel(
-      "lbAp",
-      {"Индекс геомагнитной активности на " + HourText(hour, std::to_string(hour)) + " часов " +
-           date->ShortText() + " Ар=" + FloatToStrSep('.', hap) + "; Ki=" + kiText,
-       std::nullopt, std::nullopt});
+  const int hour = static_cast<int>(AsNumber(last->ut).value_or(0));
+  const double hap = AsNumber(last->hap).value_or(0);
   // Halves go to the even neighbour.
-  ShowState(display, static_cast<int>(std::nearbyint(hap)));
+  ShowState(display,
+            "Индекс геомагнитной активности на " + HourText(hour, std::to_string(hour)) +
+                " часов " + date->ShortText() + " Ар=" + FloatToStrSep('.', hap) + "; Ki=" + kiText,
+            static_cast<int>(std::nearbyint(hap)));
 }
 
 }  // namespace talver

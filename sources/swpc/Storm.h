@@ -1,4 +1,4 @@
-// The storm-time correction files of SWPC (yesterday's and today's), the STORM table they
+// The storm-time correction files of SWPC (yesterday's and today's), the storm table they
 // fill, and the geomagnetic state the window shows from them.
 #pragma once
 
@@ -48,7 +48,7 @@ GeomagneticState GeomagneticStateOf(int hap);
 void ShowStormState(Display& display, const StormLines& today, const CalendarDate& utcToday,
                     const std::string& apText, const std::string& kiText);
 
-// StormInetOff: lbAp and lbApSost from the last STORM row, while there is no internet.
+// StormInetOff: lbAp and lbApSost from the last storm row, while there is no internet.
 void StormInetOff(Database& database, Display& display, const std::string& kiText);
 
 inline constexpr std::string_view kNoStormDataText = "Индекс геомагнитной активности: Нет данных";

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "assessment/Freshness.h"
 #include "common/Files.h"
 #include "common/Text.h"
 #include "net/FtpClient.h"
@@ -117,7 +116,7 @@ bool ConnectNasaFTP(Acquisition& acquisition, FtpClient& ftp, const SwpcEndpoint
 }
 
 void ZagruzkaFtpUSA(Acquisition& acquisition, const std::filesystem::path& local,
-                    std::string_view station) {
+                    const Station& station) {
   const std::string file = local.filename().string();
   const WorldList list = ParseWorldList(ReadFileText(local), station);
   const auto remove = [&] {
@@ -135,26 +134,22 @@ void ZagruzkaFtpUSA(Acquisition& acquisition, const std::filesystem::path& local
     return;
   }
   acquisition.journal.AddJournalLine(" -", " Файл " + file + " принят.");
-  acquisition.file.LastDataDate = list.lastDataDate;
-  acquisition.file.LastDataTime = list.lastDataTime;
-  const std::string name(station);
-  LastTimeData(acquisition.database, acquisition.display, acquisition.file, "DataLast" + name,
-               "TimeLast" + name);
+  RecordFreshness(acquisition, station, list.newest, file);
 }
 
 void LoadFileInetUSAFtp(Acquisition& acquisition, FtpClient& ftp, FtpDisplay& display) {
   ftp.ChangeDir("/pub/lists/iono_day");
-  for (const auto station : kWorldListOrder) {
-    const auto local = Fetch(acquisition, ftp, display, WorldListFile(station));
+  for (const Station* station : WorldListOrder()) {
+    const auto local = Fetch(acquisition, ftp, display, WorldListFile(*station));
     if (!std::filesystem::exists(local)) {
       acquisition.progress.SetPosition(0);
       acquisition.display.SetStatus(kMissingDataFileText);
       return;
     }
     try {
-      ZagruzkaFtpUSA(acquisition, local, station);
+      ZagruzkaFtpUSA(acquisition, local, *station);
     } catch (const std::exception& error) {
-      acquisition.display.LogDetail(WorldListFile(station) + ": " + error.what());
+      acquisition.display.LogDetail(WorldListFile(*station) + ": " + error.what());
     }
   }
 }
@@ -178,22 +173,26 @@ void FtpPart(Acquisition& acquisition, FtpClient& ftp, FtpDisplay& display) {
 }
 
 void StormCorrections(Acquisition& acquisition, const SwpcEndpoints& endpoints) {
+  const CalendarDate utcToday = acquisition.clock.NowUtc().date;
   for (const std::string_view name : {kStormYesterdayFile, kStormTodayFile}) {
     acquisition.CheckStop();
-    acquisition.file.CurrentFileName = std::string(name);
-    acquisition.display.SetStatus("Загрузка " + std::string(name));
     const bool today = name == kStormTodayFile;
-    LoadFileInet(acquisition, endpoints.textUrl, [&acquisition, today](std::string_view text) {
-      const StormLines storm = ParseStorm(text);
-      return AcceptFile([&acquisition, today, storm] {
-        const CalendarDate utcToday = acquisition.clock.NowUtc().date;
-        StoreStorm(acquisition.database, today ? utcToday : utcToday.AddDays(-1), storm);
-        if (today) {
-          ShowStormState(acquisition.display, storm, utcToday, acquisition.ApText,
-                         acquisition.KiText);
-        }
-      });
-    });
+    FileRequest request;
+    request.fileName = std::string(name);
+    request.url = endpoints.textUrl + request.fileName;
+    request.date = today ? utcToday : utcToday.AddDays(-1);
+    acquisition.display.SetStatus("Загрузка " + request.fileName);
+    LoadFileInet(acquisition, request,
+                 [&acquisition, today](const FileRequest& file, std::string_view text) {
+                   const StormLines storm = ParseStorm(text);
+                   return AcceptFile([&acquisition, today, file, storm] {
+                     StoreStorm(acquisition.database, file.date, storm);
+                     if (today) {
+                       ShowStormState(acquisition.display, storm, file.date, acquisition.ApText,
+                                      acquisition.KiText);
+                     }
+                   });
+                 });
   }
 }
 

@@ -19,7 +19,9 @@ constexpr Field kFields[] = {
     {kWorldFoE, 68, 71, "-1.0"},  {kWorldFoEs, 77, 80, "-1.0"},
 };
 
-constexpr std::array<std::string_view, 5> kTableSuffixes{"FoF2", "M3000", "FoF1", "foE", "FoEs"};
+// The order in which a day's rows are made.
+constexpr Parameter kRowOrder[] = {Parameter::FoF2, Parameter::FoF1, Parameter::FoE, Parameter::Es,
+                                   Parameter::M3000};
 
 std::optional<WorldListDay> DayOf(std::string_view line) {
   WorldListDay day;
@@ -39,11 +41,11 @@ std::optional<WorldListDay> DayOf(std::string_view line) {
 
 }  // namespace
 
-std::string WorldListFile(std::string_view station) {
-  return std::string(station) + "_iono.txt";
+std::string WorldListFile(const Station& station) {
+  return station.key + "_iono.txt";
 }
 
-WorldList ParseWorldList(std::string_view text, std::string_view station) {
+WorldList ParseWorldList(std::string_view text, const Station& station) {
   const auto lines = SplitLines(text);
   if (lines.size() < 17) {
     throw WorldListError("в списке " + WorldListFile(station) + " меньше 17 строк");
@@ -53,7 +55,7 @@ WorldList ParseWorldList(std::string_view text, std::string_view station) {
     list.noData = true;
     return list;
   }
-  const bool juliusruh = station == "Juliusruh";
+  const std::string_view hourMinute = station.listHourMinute;
   std::string timeText;
   for (std::size_t i = 16; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
@@ -68,9 +70,8 @@ WorldList ParseWorldList(std::string_view text, std::string_view station) {
       }
       list.days.push_back(std::move(*day));
     }
-    if (juliusruh) {
-      // Juliusruh sounds at minute 13; those soundings stand for the hour, others are skipped.
-      if (Columns(line, 15, 16) != "13") {
+    if (!hourMinute.empty()) {
+      if (Columns(line, 15, 16) != hourMinute) {
         continue;
       }
       timeText = std::string(Columns(line, 13, 14)) + "00";
@@ -92,17 +93,17 @@ WorldList ParseWorldList(std::string_view text, std::string_view station) {
   }
   if (list.complete && !list.days.empty()) {
     const WorldListDay& last = list.days.back();
-    list.lastDataDate = last.dayText + "." + last.monthText + "." + last.yearText;
-    list.lastDataTime = std::string(Trim(timeText.substr(0, 2))) + ":" +
-                        std::string(Trim(timeText.size() > 2 ? timeText.substr(2, 4) : ""));
+    list.newest.date = last.dayText + "." + last.monthText + "." + last.yearText;
+    list.newest.time = std::string(Trim(timeText.substr(0, 2))) + ":" +
+                       std::string(Trim(timeText.size() > 2 ? timeText.substr(2, 4) : ""));
   }
   return list;
 }
 
-void WriteWorldList(Database& database, std::string_view station, const WorldList& list) {
+void WriteWorldList(Database& database, const Station& station, const WorldList& list) {
   for (const WorldListDay& day : list.days) {
-    for (const char* suffix : {"FoF2", "FoF1", "foE", "FoEs", "M3000"}) {
-      database.EnsureDayRow(std::string(station) + suffix, day.date);
+    for (const Parameter parameter : kRowOrder) {
+      database.EnsureDayRow(station.Table(parameter).name, day.date);
     }
     const CalendarDate previous = day.date.AddDays(-1);
     for (const WorldSounding& sounding : day.soundings) {
@@ -110,7 +111,7 @@ void WriteWorldList(Database& database, std::string_view station, const WorldLis
         if (sounding.values[c].empty()) {
           continue;
         }
-        const std::string table = std::string(station) + std::string(kTableSuffixes[c]);
+        const std::string& table = station.Table(kWorldParameters[c]).name;
         database.VvodDanBD(table, day.date.year, day.date.month, day.date.day, sounding.column,
                            sounding.values[c]);
         if (sounding.column == "0000") {

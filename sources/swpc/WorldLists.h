@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/Date.h"
+#include "db/Catalogue.h"
+#include "db/Freshness.h"
 
 namespace talver {
 
@@ -19,17 +21,13 @@ class WorldListError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The stations in the order their lists are fetched.
-inline constexpr std::array<std::string_view, 18> kWorldListOrder{
-    "Warsaw",    "Athens",    "Boulder", "Roquetes", "Louisvale", "Jicamarca",
-    "Canberra",  "Dourbes",   "Eglin",   "Gakona",   "Jeju",      "San_Vito",
-    "Juliusruh", "Learmonth", "Hobart",  "Darwin",   "Camden",    "Niue"};
-
 // "Warsaw_iono.txt"; the station's name is the file's name without "_iono.txt".
-std::string WorldListFile(std::string_view station);
+std::string WorldListFile(const Station& station);
 
 // Index of each characteristic in WorldSounding::values.
 enum WorldCharacteristic { kWorldFoF2, kWorldM3000, kWorldFoF1, kWorldFoE, kWorldFoEs };
+inline constexpr std::array<Parameter, 5> kWorldParameters{
+    Parameter::FoF2, Parameter::M3000, Parameter::FoF1, Parameter::FoE, Parameter::Es};
 
 struct WorldSounding {
   std::string column;                 // the time as column name: "0715"
@@ -47,16 +45,17 @@ struct WorldList {
   std::vector<WorldListDay> days;
   // False when a line's date could not be read: the days before it stand, nothing after.
   bool complete = true;
-  std::string lastDataDate;  // "08.10.2019", as the list writes it
-  std::string lastDataTime;  // "23:45"
+  // The newest day and time, "08.10.2019" as the list writes it and "23:45"; empty when the
+  // list is not complete.
+  FreshnessStamp newest;
 };
 
 // ZagruzkaFtpUSA's reading: 16 header lines, then one sounding per line; the date switches
 // where a line's day changes. Raises WorldListError for a list of fewer than 17 lines.
-WorldList ParseWorldList(std::string_view text, std::string_view station);
+WorldList ParseWorldList(std::string_view text, const Station& station);
 
 // Creates each day's five rows (AddStrokaTable), then stores the values; a 00:00 value also
 // goes into column "2400" of the day before.
-void WriteWorldList(Database& database, std::string_view station, const WorldList& list);
+void WriteWorldList(Database& database, const Station& station, const WorldList& list);
 
 }  // namespace talver

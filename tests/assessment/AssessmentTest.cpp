@@ -74,23 +74,6 @@ TEST(FreshnessColour, ByHourAndByDate) {
   EXPECT_EQ(FreshnessColour(3, "garbage", at(13, 40)), colours::kRed);  // the date is not read
 }
 
-TEST(SourceList, EntriesAsTheOperatorsKnowThem) {
-  EXPECT_EQ(kDataSources[0].caption, "Московский центр мониторинга ионосферы (Парус)");
-  EXPECT_EQ(kDataSources[8].caption, "США (дигизонд в Болдуер) ");
-  EXPECT_EQ(kDataSources[9].caption, "ЮАР (дигизонд) ");
-  EXPECT_EQ(kDataSources[10].caption, "Перу (ионозодн Jicamarca)");
-  EXPECT_EQ(kDataSources[18].caption, "Австралия (ионозоднд Learmonth)");
-  EXPECT_FALSE(kDataSources[23].HasTable());
-  EXPECT_EQ(SourceAt(25), nullptr);
-  for (const auto& source : kDataSources) {
-    if (source.HasTable()) {
-      ASSERT_NE(FindTable(source.foF2Table), nullptr) << source.foF2Table;
-      EXPECT_NE(FindTable("NameFileLast")->FindColumn(source.freshnessDateColumn), nullptr);
-      EXPECT_NE(FindTable("NameFileLast")->FindColumn(source.freshnessTimeColumn), nullptr);
-    }
-  }
-}
-
 class Assessment : public ::testing::Test {
  protected:
   void Store(const std::string& table, const CalendarDate& day, const std::string& column,

@@ -8,6 +8,7 @@
 
 #include "tests/support/DbAccess.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/Stations.h"
 
 namespace talver {
 namespace {
@@ -54,7 +55,7 @@ class DatabaseWrites : public ::testing::Test {
 
 TEST_F(DatabaseWrites, ValueGoesIntoItsDayRowAndHourColumn) {
   const CalendarDate day{2019, 10, 7};
-  db_.InsertFile(kMoscowTables, day);
+  db_.InsertFile(testing::Moscow(), day);
   db_.VvodDanBD("MoscowFoF2dayMCMI", 2019, 10, 7, "5", "4.35");
   db_.VvodDanBD("moscowfof2daymcmi", 2019, 10, 7, "6", "05.10");
   EXPECT_EQ(DayValue(db_, "MoscowFoF2dayMCMI", day, "5"), 4.35);
@@ -64,7 +65,7 @@ TEST_F(DatabaseWrites, ValueGoesIntoItsDayRowAndHourColumn) {
 
 TEST_F(DatabaseWrites, ValuesThatAreNotPlainNumbersAreNotWritten) {
   const CalendarDate day{2019, 10, 7};
-  db_.InsertFile(kMoscowTables, day);
+  db_.InsertFile(testing::Moscow(), day);
   db_.VvodDanBD("MoscowFoF2dayMCMI", 2019, 10, 7, "5", "4.35");
   for (const char* value : {"N/A", "NO", "4,35", "", "1); DELETE FROM STORM; --", "0x10"}) {
     db_.VvodDanBD("MoscowFoF2dayMCMI", 2019, 10, 7, "5", value);
@@ -80,8 +81,8 @@ TEST_F(DatabaseWrites, ValuesThatAreNotPlainNumbersAreNotWritten) {
 TEST_F(DatabaseWrites, HourAOfFirstJanuaryAlsoFillsTheLastColumnOfTheYearBefore) {
   const CalendarDate newYear{2020, 1, 1};
   const CalendarDate eve{2019, 12, 31};
-  db_.InsertFile(kNovosibirskTables, eve);
-  db_.InsertFile(kNovosibirskTables, newYear);
+  db_.InsertFile(testing::Novosibirsk(), eve);
+  db_.InsertFile(testing::Novosibirsk(), newYear);
   db_.VvodDanBD("NovosibirskFoF2", 2020, 1, 1, "0", "3.15", eve);
   EXPECT_EQ(DayValue(db_, "NovosibirskFoF2", newYear, "0"), 3.15);
   EXPECT_EQ(DayValue(db_, "NovosibirskFoF2", eve, "24"), 3.15);
@@ -93,10 +94,10 @@ TEST_F(DatabaseWrites, InsertFileCreatesOnlyTheMissingRows) {
   db_.EnsureDayRow("MoscowFoF2dayMCMI", day);
   db_.EnsureDayRow("MoscowfoEdayMCMI", day);
   db_.VvodDanBD("MoscowFoF2dayMCMI", 2019, 10, 7, "3", "4.1");
-  db_.InsertFile(kMoscowTables, day);
-  db_.InsertFile(kMoscowTables, day);
-  for (const auto table : kMoscowTables.tables) {
-    EXPECT_EQ(testing::DayRowCount(db_, std::string(table), day), 1) << table;
+  db_.InsertFile(testing::Moscow(), day);
+  db_.InsertFile(testing::Moscow(), day);
+  for (const auto& table : testing::Moscow().tables) {
+    EXPECT_EQ(testing::DayRowCount(db_, table.name, day), 1) << table.name;
   }
   EXPECT_EQ(DayValue(db_, "MoscowFoF2dayMCMI", day, "3"), 4.1);
   const auto row = db_.Query("SELECT Data, Year, Month, Day FROM MoskowM3000dayMCMI").rows.at(0);
@@ -109,7 +110,7 @@ TEST_F(DatabaseWrites, InsertFileCreatesOnlyTheMissingRows) {
 TEST_F(DatabaseWrites, ReadersOfTheFileDoNotMakeWritesFail) {
   EXPECT_EQ(AsText(db_.Query("PRAGMA journal_mode").rows.at(0).at(0)), "wal");
   const CalendarDate day{2019, 10, 7};
-  db_.InsertFile(kRomeTables, day);
+  db_.InsertFile(testing::Rome(), day);
 
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(file_.c_str(), &raw), SQLITE_OK);

@@ -22,7 +22,7 @@ TEST(Purge, DeletesOldRowsOfEveryStationTableButTwo) {
   Database db(sandbox.CreateDatabaseFile());
   const CalendarDate old{2019, 9, 6};
   const CalendarDate kept{2019, 9, 7};
-  for (const auto& table : Catalogue()) {
+  for (const auto& table : Tables()) {
     if (table.kind == TableKind::Day) {
       db.EnsureDayRow(table.name, old);
       db.EnsureDayRow(table.name, kept);
@@ -31,7 +31,7 @@ TEST(Purge, DeletesOldRowsOfEveryStationTableButTwo) {
   btnClearDanClick(db, {2019, 10, 7});
 
   const std::set<std::string> keepsEverything{"PragafoEday", "PragaFminday"};
-  for (const auto& table : Catalogue()) {
+  for (const auto& table : Tables()) {
     if (table.kind != TableKind::Day) {
       continue;
     }

@@ -62,7 +62,7 @@ TEST(DeliveredDatabase, CommandWritesAFileThatSqliteReadsWhole) {
   EXPECT_NE(std::system((create + " 2>/dev/null").c_str()), 0) << "must not overwrite a file";
 
   std::string script;
-  for (const auto& table : Catalogue()) {
+  for (const auto& table : Tables()) {
     script += "SELECT count(*) FROM " + QuoteIdentifier(table.name) + ";\n";
   }
   const auto scriptFile = sandbox.Write("read.sql", script);

@@ -20,6 +20,7 @@
 #include "app/gui/NewsDialog.h"
 #include "app/gui/TraceList.h"
 #include "common/Files.h"
+#include "db/Catalogue.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "engine/EngineHost.h"
@@ -307,8 +308,9 @@ void MainWindowTest::screenshotAfterOneCycle() {
   servers.Write("ftp/pub/latest/DSD.txt", testing::DsdText({{"2019 10 07", 68, 0}}));
   servers.Write("ftp/pub/latest/AK.txt",
                 testing::AkText(4, {"1", "2", "2", "-1", "-1", "-1", "-1", "-1"}));
-  for (const auto station : kWorldListOrder) {
-    servers.Write("ftp/pub/lists/iono_day/" + WorldListFile(station),
+  for (const Station* world : WorldListOrder()) {
+    const std::string_view station = world->key;
+    servers.Write("ftp/pub/lists/iono_day/" + WorldListFile(*world),
                   testing::IonoListText(std::string(station), {{"2019 10 07", "0945", "5.2"}}));
   }
   servers.Write("www/text/storm-corrections-yesterday.txt", testing::StormText({{23, "6"}}));

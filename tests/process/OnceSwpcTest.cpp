@@ -1,6 +1,7 @@
 // talver --once with the SWPC step against local FTP and HTTPS servers, under faketime.
 #include <gtest/gtest.h>
 
+#include "db/Catalogue.h"
 #include "db/Database.h"
 #include "services/Settings.h"
 #include "sources/swpc/WorldLists.h"
@@ -21,8 +22,9 @@ class OnceSwpc : public ::testing::Test {
     sandbox_.Write("ftp/pub/latest/DSD.txt", testing::DsdText({{"2019 10 07", 68, 0}}));
     sandbox_.Write("ftp/pub/latest/AK.txt",
                    testing::AkText(4, {"1", "2", "2", "-1", "-1", "-1", "-1", "-1"}));
-    for (const auto station : kWorldListOrder) {
-      sandbox_.Write("ftp/pub/lists/iono_day/" + WorldListFile(station),
+    for (const Station* world : WorldListOrder()) {
+      const std::string_view station = world->key;
+      sandbox_.Write("ftp/pub/lists/iono_day/" + WorldListFile(*world),
                      testing::IonoListText(std::string(station), {{"2019 10 06", "2345", "4.0"},
                                                                   {"2019 10 07", "0000", "4.1"},
                                                                   {"2019 10 07", "0815", "5.2"},
@@ -71,7 +73,8 @@ TEST_F(OnceSwpc, FillsIndicesWorldTablesAndStormAndShowsThem) {
   EXPECT_EQ(testing::RowCount(db, "AK"), 2);
   EXPECT_EQ(testing::RowCount(db, "STORM"), 6);
   EXPECT_EQ(testing::DayRowCount(db, "STORM", {2019, 10, 6}), 3);
-  for (const auto station : kWorldListOrder) {
+  for (const Station* world : WorldListOrder()) {
+    const std::string_view station = world->key;
     const std::string table = std::string(station) + "FoF2";
     const bool juliusruh = station == "Juliusruh";
     EXPECT_EQ(testing::DayValue(db, table, {2019, 10, 6}, "2400"),

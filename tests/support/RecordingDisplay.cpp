@@ -16,10 +16,9 @@ void RecordingDisplay::SetTitle(std::string_view text) {
   title_ = text;
 }
 void RecordingDisplay::SetBusyWarning(bool) {}
-void RecordingDisplay::SetLabel(std::string_view control, const LabelState& state) {
-  const std::lock_guard lock(mutex_);
+void RecordingDisplay::SetLabel(const std::string& control, const LabelState& state) {
   ++labelChanges_;
-  LabelState& label = labels_[std::string(control)];
+  LabelState& label = labels_[control];
   label.text = state.text;
   if (state.colour) {
     label.colour = state.colour;
@@ -28,9 +27,28 @@ void RecordingDisplay::SetLabel(std::string_view control, const LabelState& stat
     label.visible = state.visible;
   }
 }
-void RecordingDisplay::SetIndicator(std::string_view control, bool visible, Colour fill) {
+void RecordingDisplay::ShowSolarIndices(std::string_view text) {
   const std::lock_guard lock(mutex_);
-  indicators_[std::string(control)] = Indicator{visible, fill};
+  SetLabel("lbWolf", {std::string(text), std::nullopt, std::nullopt});
+}
+void RecordingDisplay::ShowGeomagneticState(const GeomagneticView& view) {
+  const std::lock_guard lock(mutex_);
+  SetLabel("lbAp", {view.index, std::nullopt, std::nullopt});
+  SetLabel("lbApSost", {view.state, view.stateColour, std::nullopt});
+}
+void RecordingDisplay::ShowFreshness(std::string_view text, std::optional<Colour> colour) {
+  const std::lock_guard lock(mutex_);
+  SetLabel("lbDanny", {std::string(text), colour, std::nullopt});
+}
+void RecordingDisplay::ShowIonosphereState(const IonosphereView& view) {
+  const std::lock_guard lock(mutex_);
+  SetLabel("Label16", {view.heading, std::nullopt, std::nullopt});
+  SetLabel("lbSostIono", {view.state, view.colour, true});
+  indicators_["shSost"] = Indicator{view.indicatorShown, view.colour};
+}
+void RecordingDisplay::ShowJournalSize(std::string_view text, bool visible) {
+  const std::lock_guard lock(mutex_);
+  SetLabel("LogSize", {std::string(text), std::nullopt, visible});
 }
 void RecordingDisplay::AddTraceLine(std::string_view line) {
   const std::lock_guard lock(mutex_);

@@ -10,6 +10,14 @@
 
 namespace talver::testing {
 
+// A label as a widget would keep it: fields a call leaves empty keep what the label has.
+struct LabelState {
+  std::string text;
+  std::optional<Colour> colour;
+  std::optional<bool> visible;
+};
+
+// Records every call; the labels and the indicator are kept under the window's control names.
 class RecordingDisplay final : public Display {
  public:
   void SetStatus(std::string_view text) override;
@@ -17,8 +25,11 @@ class RecordingDisplay final : public Display {
   void SetInternetState(bool online) override;
   void SetTitle(std::string_view text) override;
   void SetBusyWarning(bool visible) override;
-  void SetLabel(std::string_view control, const LabelState& state) override;
-  void SetIndicator(std::string_view control, bool visible, Colour fill) override;
+  void ShowSolarIndices(std::string_view text) override;
+  void ShowGeomagneticState(const GeomagneticView& view) override;
+  void ShowFreshness(std::string_view text, std::optional<Colour> colour) override;
+  void ShowIonosphereState(const IonosphereView& view) override;
+  void ShowJournalSize(std::string_view text, bool visible) override;
   void AddTraceLine(std::string_view line) override;
   void ClearTrace() override;
   void ShowMessage(const MessageBox& box) override;
@@ -43,6 +54,8 @@ class RecordingDisplay final : public Display {
   int SelectedSource() const;
 
  private:
+  void SetLabel(const std::string& control, const LabelState& state);
+
   mutable std::mutex mutex_;
   std::vector<std::string> statuses_;
   std::vector<MessageBox> messages_;

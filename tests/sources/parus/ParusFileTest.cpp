@@ -8,6 +8,7 @@
 #include "tests/support/DbAccess.h"
 #include "tests/support/ParusFixture.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/Stations.h"
 
 namespace talver {
 namespace {
@@ -94,8 +95,8 @@ TEST(ZagruzkaDannyh, DateAndHourLoseTheirLeadingZeros) {
   const ParusRecord midnight = ZagruzkaDannyh(testing::ParusFileText(fields));
   EXPECT_EQ(midnight.date, (CalendarDate{2019, 9, 7}));
   EXPECT_EQ(midnight.hour, 0);
-  EXPECT_EQ(midnight.lastDataDate, "07.9.2019");
-  EXPECT_EQ(midnight.lastDataTime, "00:00");
+  EXPECT_EQ(midnight.newest.date, "07.9.2019");
+  EXPECT_EQ(midnight.newest.time, "00:00");
 
   fields.hour = "09";
   EXPECT_EQ(ZagruzkaDannyh(testing::ParusFileText(fields)).hour, 9);
@@ -109,12 +110,12 @@ TEST(WriteParusRecord, HourZeroAlsoFillsColumn24OfTheDayBefore) {
   Database db(sandbox.CreateDatabaseFile());
   const CalendarDate day{2019, 10, 7};
   const CalendarDate before{2019, 10, 6};
-  db.InsertFile(kRomeTables, before);
-  db.InsertFile(kRomeTables, day);
+  db.InsertFile(testing::Rome(), before);
+  db.InsertFile(testing::Rome(), day);
   ParusFields fields;
   fields.hour = "00";
   const ParusRecord record = ZagruzkaDannyh(testing::ParusFileText(fields));
-  WriteParusRecord(db, kRomeTables, record, before);
+  WriteParusRecord(db, testing::Rome(), record, before);
 
   EXPECT_EQ(testing::DayValue(db, "ItaliyafoF2", day, "0"), 4.35);
   EXPECT_EQ(testing::DayValue(db, "ItaliyafoF2", before, "24"), 4.35);

@@ -7,6 +7,7 @@
 #include "tests/support/DbAccess.h"
 #include "tests/support/SaoFixture.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Stations.h"
 
 namespace talver {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 std::vector<std::string> Names(const SaoWalkPlan& plan) {
   std::vector<std::string> names;
   for (const auto& day : plan.days) {
-    names.push_back(SaoFileName(kPrague, day));
+    names.push_back(SaoFileName(testing::Prague(), day));
   }
   return names;
 }
@@ -22,7 +23,7 @@ std::vector<std::string> Names(const SaoWalkPlan& plan) {
 std::vector<std::string> Range(int year, int first, int last) {
   std::vector<std::string> names;
   for (int day = first; day <= last; ++day) {
-    names.push_back(SaoFileName(kPrague, CalendarDate::FromDayOfYear(year, day)));
+    names.push_back(SaoFileName(testing::Prague(), CalendarDate::FromDayOfYear(year, day)));
   }
   return names;
 }
@@ -54,11 +55,11 @@ TEST(SaoWalkPlan, FromTheStoredDayOrTheWindowUpToToday) {
       {"rubbish", day(2019, 280), Range(2019, 270, 280)},
   };
   for (const auto& c : cases) {
-    const SaoWalkPlan plan = PlanSaoWalk(kPrague, c.stored, c.today);
+    const SaoWalkPlan plan = PlanSaoWalk(testing::Prague(), c.stored, c.today);
     EXPECT_EQ(Names(plan), c.names) << c.stored << " on " << c.today.Iso();
   }
-  EXPECT_TRUE(PlanSaoWalk(kPrague, "PQ052_2019280.SAO", day(2019, 280)).storedDayOnly);
-  EXPECT_FALSE(PlanSaoWalk(kPrague, "PQ052_2019279.SAO", day(2019, 280)).storedDayOnly);
+  EXPECT_TRUE(PlanSaoWalk(testing::Prague(), "PQ052_2019280.SAO", day(2019, 280)).storedDayOnly);
+  EXPECT_FALSE(PlanSaoWalk(testing::Prague(), "PQ052_2019279.SAO", day(2019, 280)).storedDayOnly);
 }
 
 class SaoWalkWithServer : public testing::AcquisitionTest {
@@ -72,7 +73,7 @@ class SaoWalkWithServer : public testing::AcquisitionTest {
     record.day = date.day;
     record.hour = hour;
     record.fields[testing::kFieldFoF2] = foF2;
-    sandbox_.Write("www/OneDaySecure/" + SaoFileName(kPrague, date),
+    sandbox_.Write("www/OneDaySecure/" + SaoFileName(testing::Prague(), date),
                    testing::SaoRecordText(record));
   }
 
@@ -86,7 +87,7 @@ TEST_F(SaoWalkWithServer, AFileThatIsNotSaoIsRefusedAndTheWalkGoesOn) {
   Publish(279, 9, "4.300");
   Publish(280, 8, "4.400");
   const std::string base = server_.Url("/OneDaySecure/");
-  SAOFile(acquisition_, kPrague, base);
+  SAOFile(acquisition_, testing::Prague(), base);
 
   EXPECT_EQ(server_.RequestedPaths(),
             (std::vector<std::string>{
@@ -113,11 +114,11 @@ TEST_F(SaoWalkWithServer, AFileThatIsNotSaoIsRefusedAndTheWalkGoesOn) {
 TEST_F(SaoWalkWithServer, ARejectedLastFileLeavesTheStoredNameWhereItWas) {
   settings_.Write("FILE", "FileNamePraga", "PQ052_2019280.SAO");
   sandbox_.Write("www/OneDaySecure/PQ052_2019280.SAO", "not a day file");
-  SAOFile(acquisition_, kPrague, server_.Url("/OneDaySecure/"));
+  SAOFile(acquisition_, testing::Prague(), server_.Url("/OneDaySecure/"));
   EXPECT_EQ(server_.RequestedPaths(), std::vector<std::string>{"/OneDaySecure/PQ052_2019280.SAO"});
   EXPECT_EQ(settings_.Read("FILE", "DataFilePraga"), "");
   acquisition_.internetOnline = false;
-  SAOFile(acquisition_, kPrague, server_.Url("/OneDaySecure/"));
+  SAOFile(acquisition_, testing::Prague(), server_.Url("/OneDaySecure/"));
   EXPECT_EQ(server_.RequestedPaths().size(), 1u);
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/DbAccess.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/SaoFixture.h"
+#include "tests/support/Stations.h"
 
 namespace talver {
 namespace {
@@ -50,13 +51,13 @@ TEST(ZagruzkaDannyhDigizond, KeepsTheFullHourSoundings) {
          EXPECT_EQ((d.hours[12]), (std::array<std::string, 7>{"4.850", "3.900", "1.550", "2.560",
                                                               "2.550", "3.129", "2.503"}));
          EXPECT_TRUE(d.loaded);
-         EXPECT_EQ(d.lastDataTime, "12:00");
-         EXPECT_EQ(d.lastDataDate, "7.10.2019");
+         EXPECT_EQ(d.newest.time, "12:00");
+         EXPECT_EQ(d.newest.date, "7.10.2019");
        }},
       {"a lone 00:00 record", SaoRecordText(Record(0, 0, {{kFieldFoF2, "3.100"}})),
        [](const SaoDay& d) {
          EXPECT_EQ(Value(d, 0, kSaoFoF2), "3.100");
-         EXPECT_EQ(d.lastDataTime, "00:00");
+         EXPECT_EQ(d.newest.time, "00:00");
        }},
       {"M(3000)F2 of 0.000 or not a number is dropped; foF2 0.000 counts",
        SaoRecordText(Record(1, 0, {{kFieldFoF2, "0.000"}, {testing::kFieldM3000, "0.000"}})) +
@@ -66,14 +67,14 @@ TEST(ZagruzkaDannyhDigizond, KeepsTheFullHourSoundings) {
          EXPECT_EQ(Value(d, 1, kSaoM3000), "");
          EXPECT_EQ(Value(d, 2, kSaoM3000), "");
          EXPECT_TRUE(d.loaded);
-         EXPECT_EQ(d.lastDataTime, "01:00");
+         EXPECT_EQ(d.newest.time, "01:00");
        }},
       {"foF2 absent but foE present: stored, not loaded",
        SaoRecordText(Record(5, 0, {{testing::kFieldFoE, "2.100"}})),
        [](const SaoDay& d) {
          EXPECT_EQ(Value(d, 5, kSaoFoE), "2.100");
          EXPECT_FALSE(d.loaded);
-         EXPECT_EQ(d.lastDataTime, "");
+         EXPECT_EQ(d.newest.time, "");
        }},
       {"the later record of an hour wins where it has a value",
        SaoRecordText(Record(7, 0, {{kFieldFoF2, "5.000"}, {testing::kFieldFoE, "2.000"}})) +
@@ -109,7 +110,7 @@ TEST(ZagruzkaDannyhDigizond, FirstOfJanuaryAndTheDayKey) {
   record.day = 1;
   const SaoDay day = ZagruzkaDannyhDigizond(SaoRecordText(record), 2020, 1);
   EXPECT_EQ(day.date, (CalendarDate{2020, 1, 1}));
-  EXPECT_EQ(day.lastDataDate, "1.1.2020");
+  EXPECT_EQ(day.newest.date, "1.1.2020");
   // The records of another day are not this file's.
   EXPECT_THROW(ZagruzkaDannyhDigizond(SaoRecordText(record), 2020, 2), SaoFormatError);
 }
@@ -157,7 +158,7 @@ TEST(ZagruzkaDannyhDigizond, ReadsARealDayFileWithMixedLineEnds) {
   text = StrReplaceAll(text, "FF202413205112113", "FF202413205112100");
   const SaoDay moved = ZagruzkaDannyhDigizond(text, 2024, 132);
   EXPECT_TRUE(moved.loaded);
-  EXPECT_EQ(moved.lastDataTime, "21:00");
+  EXPECT_EQ(moved.newest.time, "21:00");
   EXPECT_EQ(Value(moved, 21, kSaoFoF2), "10.538");
   EXPECT_EQ(Value(moved, 21, kSaoFoF1), "");
   EXPECT_EQ(Value(moved, 21, kSaoM3000), "2.372");
@@ -173,8 +174,8 @@ TEST(WriteSaoDay, RowsEvenWithoutValuesAndHourZeroIntoTheDayBefore) {
   Database db(sandbox.CreateDatabaseFile());
   const CalendarDate day{2020, 1, 1};
   const CalendarDate eve{2019, 12, 31};
-  for (const auto table : kPragueTables.tables) {
-    db.EnsureDayRow(table, eve);
+  for (const auto& table : testing::Prague().tables) {
+    db.EnsureDayRow(table.name, eve);
   }
   SaoRecord midnight =
       Record(0, 0, {{testing::kFieldFoF2, "3.000"}, {testing::kFieldFoEp, "1.900"}});
@@ -184,10 +185,10 @@ TEST(WriteSaoDay, RowsEvenWithoutValuesAndHourZeroIntoTheDayBefore) {
   midnight.day = 1;
   const std::string text = SaoRecordText(midnight);
   for (int run = 0; run < 2; ++run) {  // a second parse of the same file changes nothing
-    WriteSaoDay(db, kPragueTables, ZagruzkaDannyhDigizond(text, 2020, 1));
+    WriteSaoDay(db, testing::Prague(), ZagruzkaDannyhDigizond(text, 2020, 1));
   }
-  for (const auto table : kPragueTables.tables) {
-    EXPECT_EQ(testing::DayRowCount(db, std::string(table), day), 1) << table;
+  for (const auto& table : testing::Prague().tables) {
+    EXPECT_EQ(testing::DayRowCount(db, table.name, day), 1) << table.name;
   }
   EXPECT_EQ(testing::DayValue(db, "PragaFoF2day", day, "0"), 3.0);
   EXPECT_EQ(testing::DayValue(db, "PragaFoF2day", eve, "24"), 3.0);
@@ -195,7 +196,7 @@ TEST(WriteSaoDay, RowsEvenWithoutValuesAndHourZeroIntoTheDayBefore) {
   EXPECT_EQ(testing::DayValue(db, "PragaF0F1day", eve, "24"), std::nullopt);
 
   SaoRecord empty = Record(6, 0, {});
-  WriteSaoDay(db, kPragueTables, ZagruzkaDannyhDigizond(SaoRecordText(empty), 2019, 280));
+  WriteSaoDay(db, testing::Prague(), ZagruzkaDannyhDigizond(SaoRecordText(empty), 2019, 280));
   EXPECT_EQ(testing::DayRowCount(db, "PragaFminday", {2019, 10, 7}), 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/Catalogue.h"
 #include "db/Database.h"
 #include "services/Trace.h"
 #include "sources/swpc/Storm.h"
@@ -25,8 +26,9 @@ class SwpcStep : public testing::AcquisitionTest {
                    testing::DsdText({{"2019 10 06", 67, 0}, {"2019 10 07", 68, 0}}));
     sandbox_.Write("ftp/pub/latest/AK.txt",
                    testing::AkText(6, {"2", "3", "-1", "-1", "-1", "-1", "-1", "-1"}));
-    for (const auto station : kWorldListOrder) {
-      sandbox_.Write("ftp/pub/lists/iono_day/" + WorldListFile(station),
+    for (const Station* world : WorldListOrder()) {
+      const std::string_view station = world->key;
+      sandbox_.Write("ftp/pub/lists/iono_day/" + WorldListFile(*world),
                      testing::IonoNoDataText(std::string(station), "No data"));
     }
     sandbox_.Write("ftp/pub/lists/iono_day/Warsaw_iono.txt",
