@@ -19,7 +19,8 @@ struct CommandLine {
 // Throws std::invalid_argument with a message for the user on a bad command line.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-std::string UsageText();
+// The options; a build without the window says so where the window would be.
+std::string UsageText(bool windowBuiltIn);
 
 // "Версия 5.0.0.10", from the version the build compiled in.
 std::string VersionText();

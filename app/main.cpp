@@ -16,6 +16,12 @@
 
 namespace {
 
+#ifdef TALVER_WITH_GUI
+constexpr bool kWindowBuiltIn = true;
+#else
+constexpr bool kWindowBuiltIn = false;
+#endif
+
 std::filesystem::path ExecutableFolder() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -32,7 +38,7 @@ int main(int argc, char** argv) {
   try {
     commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::invalid_argument& error) {
-    std::cerr << "talver: " << error.what() << "\n" << UsageText();
+    std::cerr << "talver: " << error.what() << "\n" << UsageText(kWindowBuiltIn);
     return 2;
   }
   EngineOptions options;
@@ -48,7 +54,7 @@ int main(int argc, char** argv) {
   InitialiseCurl();
   switch (commandLine.mode) {
     case RunMode::Help:
-      std::cout << UsageText();
+      std::cout << UsageText(kWindowBuiltIn);
       return 0;
     case RunMode::Version:
       std::cout << "talver " << VersionText() << "\n";
@@ -74,7 +80,7 @@ int main(int argc, char** argv) {
 #else
   std::cerr << "talver: окно оператора в эту сборку не встроено; запустите talver --headless "
                "(сервер) или talver --once (один цикл)\n"
-            << UsageText();
+            << UsageText(kWindowBuiltIn);
   return 2;
 #endif
 }
