@@ -46,8 +46,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText(bool windowBuiltIn) {
   return std::string("Использование: talver [режим] [--data-dir КАТАЛОГ]\n") +
-         (windowBuiltIn ? "  (без режима)               окно оператора\n"
-                        : "  (без режима)               окно оператора (в эту сборку не встроено)\n") +
+         (windowBuiltIn
+              ? "  (без режима)               окно оператора\n"
+              : "  (без режима)               окно оператора (в эту сборку не встроено)\n") +
          "  --headless                 сервер без окна; завершение по SIGTERM/SIGINT\n"
          "  --once                     один цикл загрузки и выход\n"
          "  --data-dir КАТАЛОГ         каталог базы, журнала, Tmp и talver.INI\n"

@@ -77,8 +77,7 @@ std::vector<TableDef> BuildTables() {
     freshness.push_back({station.freshness.date, ColumnType::Text});
     freshness.push_back({station.freshness.time, ColumnType::Text});
   }
-  tables.push_back(
-      SpaceWeatherTable(FreshnessTable(), TableKind::Freshness, std::move(freshness)));
+  tables.push_back(SpaceWeatherTable(FreshnessTable(), TableKind::Freshness, std::move(freshness)));
   return tables;
 }
 

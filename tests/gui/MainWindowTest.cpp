@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -112,6 +113,7 @@ class MainWindowTest : public QObject {
   void countdownInTheTitleAndStoredSource();
   void cancelKeepsStormAndTheMenuExitPurgesWithoutAsking();
   void traceLinesSentGreenReceivedBlue();
+  void eachDisplayCallReachesItsControls();
   void aboutBoxAndReleaseNotes();
   void helpWithoutTheManualSaysSo();
   void screenshotAfterOneCycle();
@@ -237,6 +239,50 @@ void MainWindowTest::traceLinesSentGreenReceivedBlue() {
   QVERIFY(rowHas(1, QColor(0, 0, 255)));
   QVERIFY(rowHas(2, QColor(10, 95, 137)));  // the selected, newest line
   QVERIFY(rowHas(2, QColor(255, 255, 255)));
+}
+
+void MainWindowTest::eachDisplayCallReachesItsControls() {
+  testing::Sandbox sandbox;
+  FixedClock clock(DateTime{{2019, 10, 7}, 10, 5, 20, 0});
+  MainWindow window(clock, sandbox.Path(), sandbox / "DOC");
+  GuiDisplay display(&window);
+  const auto label = [&](const char* name) { return window.findChild<QLabel*>(name); };
+  const auto colour = [](QWidget* widget, const char* css) {
+    return widget->styleSheet().contains(css);
+  };
+
+  display.ShowFreshness("Данные актуальны на 13:00 7.10.2019", colours::kRed);
+  display.ShowSolarIndices("W = 5; SFI = 70");
+  display.ShowGeomagneticState({"Индекс", "Состояние - СПОКОЙНОЕ", colours::kGreen});
+  display.ShowIonosphereState({"Заголовок", " Умеренное", colours::kPurple, true});
+  display.ShowJournalSize("Размер журнала 10 байт", true);
+  QTRY_COMPARE_WITH_TIMEOUT(label("LogSize")->text(), QString("Размер журнала 10 байт"), 3000);
+  QCOMPARE(label("lbDanny")->text(), QString("Данные актуальны на 13:00 7.10.2019"));
+  QVERIFY(colour(label("lbDanny"), "rgb(255, 0, 0)"));
+  QCOMPARE(label("lbWolf")->text(), QString("W = 5; SFI = 70"));
+  QCOMPARE(label("lbAp")->text(), QString("Индекс"));
+  QCOMPARE(label("lbApSost")->text(), QString("Состояние - СПОКОЙНОЕ"));
+  QVERIFY(colour(label("lbApSost"), "rgb(0, 128, 0)"));
+  QCOMPARE(label("Label16")->text(), QString("Заголовок"));
+  QCOMPARE(label("lbSostIono")->text(), QString(" Умеренное"));
+  QVERIFY(!label("lbSostIono")->isHidden());
+  QVERIFY(colour(label("lbSostIono"), "rgb(128, 0, 128)"));
+  auto* shSost = window.findChild<QFrame*>("shSost");
+  QVERIFY(!shSost->isHidden());
+  QVERIFY(colour(shSost, "background-color: rgb(128, 0, 128)"));
+  QVERIFY(!label("LogSize")->isHidden());
+
+  // Without a colour a label keeps the one it has; "no data" hides the indicator.
+  display.ShowFreshness("Нет данных.", std::nullopt);
+  display.ShowGeomagneticState({"Нет", "Нет данных", std::nullopt});
+  display.ShowIonosphereState({"Заголовок", "Нет данных", colours::kBlack, false});
+  display.ShowJournalSize("Размер журнала", false);
+  QTRY_VERIFY_WITH_TIMEOUT(label("LogSize")->isHidden(), 3000);
+  QCOMPARE(label("lbDanny")->text(), QString("Нет данных."));
+  QVERIFY(colour(label("lbDanny"), "rgb(255, 0, 0)"));
+  QVERIFY(colour(label("lbApSost"), "rgb(0, 128, 0)"));
+  QVERIFY(shSost->isHidden());
+  QVERIFY(!label("lbSostIono")->isHidden());
 }
 
 void MainWindowTest::aboutBoxAndReleaseNotes() {
