@@ -12,7 +12,7 @@
 #include "app/gui/GuiDisplay.h"
 #endif
 #include "db/Schema.h"
-#include "net/HttpClient.h"
+#include "net/Fetcher.h"
 
 namespace {
 

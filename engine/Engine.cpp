@@ -12,6 +12,7 @@
 #include "db/SpaceWeather.h"
 #include "engine/Internet.h"
 #include "engine/Schedule.h"
+#include "net/Fetcher.h"
 #include "sources/Acquisition.h"
 #include "sources/parus/ParusCatchUp.h"
 #include "sources/sao/SaoCatchUp.h"
@@ -25,6 +26,21 @@ namespace {
 // Memory the cycle freed goes back to the system between sources.
 void RamClean() {
   malloc_trim(0);
+}
+
+// [INET] Connections (transfers per host at once, 1 for one file after the other) and
+// TransferTimeout (seconds for a whole transfer), CAFile; blank or unreadable: the defaults.
+FetchOptions ReadFetchOptions(const Settings& settings) {
+  FetchOptions options;
+  int value = 0;
+  if (ParseWholeNumber(settings.Read("INET", "Connections"), value) && value >= 1) {
+    options.connectionsPerHost = std::min(value, 16);
+  }
+  if (ParseWholeNumber(settings.Read("INET", "TransferTimeout"), value) && value >= 1) {
+    options.transferTimeoutMs = static_cast<long>(value) * 1000;
+  }
+  options.caFile = std::string(Trim(settings.Read("INET", "CAFile")));
+  return options;
 }
 
 std::string BaseUrl(const Settings& settings, std::string_view key, std::string_view fallback) {
@@ -43,7 +59,9 @@ Engine::Engine(EngineOptions options, Display& display, const Clock& clock, Engi
       clock_(clock),
       timers_(timers),
       settings_(SettingsFileIn(options_.programFolder)),
-      journal_(clock) {}
+      journal_(clock),
+      ownFetcher_(options_.fetcher ? nullptr : MakeCurlFetcher()),
+      fetcher_(options_.fetcher ? options_.fetcher : ownFetcher_.get()) {}
 
 Engine::~Engine() = default;
 
@@ -93,7 +111,7 @@ bool Engine::FormCreate() {
     return false;
   }
   acquisition_ = std::make_unique<Acquisition>(options_.programFolder, settings_, journal_,
-                                               display_, *database_, clock_);
+                                               display_, *database_, clock_, *fetcher_);
   acquisition_->stopRequested = &stopRequested_;
 
   OpenJournalAtStartup(journal_, options_.programFolder / "Log.txt");
@@ -220,13 +238,40 @@ void Engine::LoadINI() {
 void Engine::RunCycleSteps() {
   Acquisition& acquisition = *acquisition_;
   acquisition.internetOnline = internetOnline_;
-  acquisition.http.caFile = std::string(Trim(settings_.Read("INET", "CAFile")));
-
-  display_.SetBusyWarning(true);
-  journal_.AddJournalLine("", "");
+  const FetchOptions fetch = ReadFetchOptions(settings_);
+  acquisition.BeginCycle(fetch);
   const auto baseUrl = [this](const Station& station) {
     return BaseUrl(settings_, station.web.urlKey, station.web.defaultUrl);
   };
+  const SwpcEndpoints swpc = ReadSwpcEndpoints(settings_);
+  const Station& prague = StationByKey(kPragueKey);
+
+  // With more than one connection per host, every file of the cycle is fetched ahead of its
+  // turn, the SWPC files on their own connection alongside; each is still applied in its turn.
+  std::unique_ptr<SwpcPrefetch> swpcFiles;
+  if (fetch.connectionsPerHost > 1) {
+    Guarded("prefetch", [&] {
+      std::vector<FileRequest> requests;
+      const auto add = [&requests](std::vector<FileRequest> more) {
+        requests.insert(requests.end(), std::make_move_iterator(more.begin()),
+                        std::make_move_iterator(more.end()));
+      };
+      for (const std::string_view key : {kMoscowKey, kNovosibirskKey, kRomeKey}) {
+        const Station& station = StationByKey(key);
+        add(PlannedParusRequests(acquisition, station, baseUrl(station)));
+      }
+      add(PlannedSaoRequests(acquisition, prague, baseUrl(prague)));
+      add(PlannedStormRequests(acquisition, swpc));
+      acquisition.files.Plan(requests, kReadAheadPerHost);
+      FtpOptions ftp;
+      ftp.transferTimeoutMs = fetch.transferTimeoutMs;
+      swpcFiles =
+          std::make_unique<SwpcPrefetch>(swpc, acquisition.TmpFolder(), ftp, &stopRequested_);
+    });
+  }
+
+  display_.SetBusyWarning(true);
+  journal_.AddJournalLine("", "");
   const auto parus = [&](std::string_view key) {
     const Station& station = StationByKey(key);
     Guarded(station.displayName.c_str(),
@@ -237,10 +282,11 @@ void Engine::RunCycleSteps() {
   parus(kNovosibirskKey);
   parus(kRomeKey);
   RamClean();
-  const Station& prague = StationByKey(kPragueKey);
   Guarded(prague.displayName.c_str(), [&] { SAOFile(acquisition, prague, baseUrl(prague)); });
   RamClean();
-  Guarded("SWPC", [&] { LoadFileStorm(acquisition, ReadSwpcEndpoints(settings_)); });
+  Guarded("SWPC", [&] { LoadFileStorm(acquisition, swpc, swpcFiles.get()); });
+  acquisition.files.Clear();
+  swpcFiles.reset();
   Guarded("LastData", [this] { LastData(*database_, display_, selectedSource_, clock_); });
   RamClean();
   btnSizeClick();

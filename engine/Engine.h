@@ -20,6 +20,7 @@
 namespace talver {
 
 class Database;
+class Fetcher;
 struct Acquisition;
 
 // The timers of the engine, as the host keeps them.
@@ -49,7 +50,12 @@ struct EngineOptions {
   std::chrono::milliseconds startupWait{5000};
   // The pause of the first-cycle timer before its cycle.
   std::chrono::milliseconds firstCycleWait{100};
+  // The HTTP(S) transfers; the engine makes its own on libcurl when none is given.
+  Fetcher* fetcher = nullptr;
 };
+
+// How many files of one host a cycle fetches ahead of their turn.
+inline constexpr std::size_t kReadAheadPerHost = 20;
 
 inline constexpr const char* kCycleRefusedText =
     "Загрузка данных уже идёт: повторный запуск отклонён.";
@@ -112,6 +118,8 @@ class Engine {
   EngineTimers& timers_;
   Settings settings_;
   Journal journal_;
+  std::unique_ptr<Fetcher> ownFetcher_;
+  Fetcher* fetcher_;
   std::unique_ptr<Database> database_;
   std::unique_ptr<Acquisition> acquisition_;
   bool internetOnline_ = false;

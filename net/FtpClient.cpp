@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "net/HttpClient.h"
+#include "net/Fetcher.h"
 
 namespace talver {
 
@@ -18,9 +18,11 @@ struct FtpClient::Handle {
   bool stalled = false;
   bool inTransfer = false;
   curl_off_t lastBytes = -1;
+  curl_off_t lastTotal = -1;
   std::chrono::steady_clock::time_point lastActivity;
   const FtpEvents* events = nullptr;
   long idleTimeoutMs = 0;
+  const std::function<bool()>* cancelled = nullptr;
 
   ~Handle() {
     if (curl) {
@@ -75,14 +77,18 @@ std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
   return bytes;
 }
 
-int Progress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   auto& handle = *static_cast<FtpClient::Handle*>(user);
+  if (handle.cancelled && *handle.cancelled && (*handle.cancelled)()) {
+    return 1;
+  }
   const auto clock = std::chrono::steady_clock::now();
-  if (now != handle.lastBytes) {
+  if (now != handle.lastBytes || total != handle.lastTotal) {
     handle.lastBytes = now;
+    handle.lastTotal = total;
     handle.lastActivity = clock;
     if (handle.inTransfer && handle.events->work) {
-      handle.events->work(static_cast<std::int64_t>(now));
+      handle.events->work(static_cast<std::int64_t>(now), static_cast<std::int64_t>(total));
     }
   } else if (clock - handle.lastActivity > std::chrono::milliseconds(handle.idleTimeoutMs)) {
     handle.stalled = true;
@@ -98,11 +104,17 @@ FtpClient::FtpClient(FtpEvents events, FtpOptions options)
   InitialiseCurl();
   handle_->events = &events_;
   handle_->idleTimeoutMs = options_.idleTimeoutMs;
+  handle_->cancelled = &options_.cancelled;
 }
 
 FtpClient::~FtpClient() = default;
 
 std::string FtpClient::Url(const std::string& path) const {
+  // "%2F" makes the path absolute for libcurl: one CWD to it, no detour through the login
+  // directory.
+  if (path.size() > 1 && path.front() == '/') {
+    return base_ + "/%2F" + path.substr(1);
+  }
   return base_ + path;
 }
 
@@ -121,6 +133,9 @@ void FtpClient::Connect(const std::string& host, int port) {
   curl_easy_setopt(h, CURLOPT_PASSWORD, "");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, (options_.idleTimeoutMs + 999) / 1000);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options_.transferTimeoutMs);
+  // One CWD to the whole path, and once per directory: libcurl remembers where it is.
+  curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);  // passive: EPSV, then PASV
   curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);  // binary
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
@@ -156,11 +171,11 @@ void FtpClient::Perform(const std::string& url, bool body) {
   CURL* h = handle_->curl;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_NOBODY, body ? 0L : 1L);
-  curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
   handle_->error[0] = 0;
   handle_->stalled = false;
   handle_->writeFailed = false;
   handle_->lastBytes = -1;
+  handle_->lastTotal = -1;
   handle_->lastActivity = std::chrono::steady_clock::now();
   const CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK) {
@@ -181,17 +196,6 @@ void FtpClient::ChangeDir(const std::string& directory) {
   }
   Perform(Url(path), false);
   directory_ = path;
-}
-
-std::int64_t FtpClient::Size(const std::string& file) {
-  try {
-    Perform(Url(directory_ + file), false);
-  } catch (const FtpError&) {
-    return -1;
-  }
-  curl_off_t length = -1;
-  curl_easy_getinfo(handle_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  return static_cast<std::int64_t>(length);
 }
 
 void FtpClient::Get(const std::string& file, const std::filesystem::path& local) {

@@ -23,13 +23,17 @@ struct FtpEvents {
   std::function<void(std::string_view data)> received;  // replies, as received
   std::function<void(std::string_view text)> status;    // the client's own status texts
   std::function<void(std::int64_t announced)> workBegin;
-  std::function<void(std::int64_t bytesSoFar)> work;
+  // The size the server announced, once it did (0 before).
+  std::function<void(std::int64_t bytesSoFar, std::int64_t announced)> work;
   std::function<void()> workEnd;
 };
 
 struct FtpOptions {
   long connectTimeoutMs = 10000;
-  long idleTimeoutMs = 30000;  // no byte and no reply for this long aborts
+  long idleTimeoutMs = 30000;       // no byte and no reply for this long aborts
+  long transferTimeoutMs = 120000;  // one command or transfer, however the bytes trickle
+  // Asked while a transfer runs; true aborts it (the program is closing).
+  std::function<bool()> cancelled;
 };
 
 class FtpClient {
@@ -46,10 +50,9 @@ class FtpClient {
 
   // Raises FtpError when the server has no such directory.
   void ChangeDir(const std::string& directory);
-  // The size the server reports for a file of the current directory; -1 when it gives none.
-  std::int64_t Size(const std::string& file);
   // Fetches a file of the current directory to `local`, replacing any file there, never
-  // resuming. Raises FtpError; a failed transfer leaves no file behind.
+  // resuming: EPSV, SIZE (whose answer the work events carry) and RETR. Raises FtpError; a
+  // failed transfer leaves no file behind.
   void Get(const std::string& file, const std::filesystem::path& local);
 
   // The libcurl handle and the state its callbacks share.

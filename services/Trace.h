@@ -36,6 +36,8 @@ class TransferProgress {
   // Returns the progress maximum: the announced size, else the expected size (0 when
   // neither is known, which leaves the bar alone).
   std::int64_t WorkBegin(std::int64_t nowMs, std::int64_t announced, std::int64_t expectedSize);
+  // The size, once the server told it during the transfer.
+  void Announce(std::int64_t size) { maximum_ = size > 0 ? size : maximum_; }
   // Status text for a download of `fileName`: "DSD.TXT Скорость загрузки 12.34 KB/с; …".
   std::string Work(std::int64_t nowMs, std::int64_t bytesSoFar, std::string_view fileName);
   void WorkEnd();

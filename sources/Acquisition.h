@@ -11,10 +11,11 @@
 #include "common/Clock.h"
 #include "common/Date.h"
 #include "db/Database.h"
-#include "net/HttpClient.h"
+#include "net/Fetcher.h"
 #include "services/Display.h"
 #include "services/Journal.h"
 #include "services/Settings.h"
+#include "sources/Prefetch.h"
 
 namespace talver {
 
@@ -40,14 +41,21 @@ class CycleStopped : public std::runtime_error {
 
 struct Acquisition {
   Acquisition(std::filesystem::path folder, const Settings& settingsFile, Journal& eventJournal,
-              Display& screen, Database& db, const Clock& time)
+              Display& screen, Database& db, const Clock& time, Fetcher& fetcher)
       : programFolder(std::move(folder)),
         settings(settingsFile),
         journal(eventJournal),
         display(screen),
         database(db),
         clock(time),
+        files(fetcher, programFolder / "Tmp"),
         progress(screen) {}
+
+  // A new cycle with these transfer options: nothing of the last one is waiting.
+  void BeginCycle(const FetchOptions& options) {
+    fetch = options;
+    files.Begin(options);
+  }
 
   std::filesystem::path TmpFolder() const { return programFolder / "Tmp"; }
   void CheckStop() const {
@@ -62,7 +70,8 @@ struct Acquisition {
   Display& display;
   Database& database;
   const Clock& clock;
-  HttpOptions http;
+  FetchOptions fetch;
+  Prefetch files;
   bool internetOnline = false;
   const std::atomic<bool>* stopRequested = nullptr;
   // The latest daily A index and the latest K index that is not -1, kept between cycles.

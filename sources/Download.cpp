@@ -33,27 +33,25 @@ struct RemoveWhenDone {
 
 FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
                          const ReceivedFileHandler& handler) {
-  const auto local = acquisition.TmpFolder() / request.fileName;
-  const HttpClient client(acquisition.http);
-  const HttpResult result =
-      client.Get(request.url, local, [&](std::int64_t received, std::int64_t announced) {
-        acquisition.progress.Set(received, announced);
-      });
-  if (result.outcome == HttpOutcome::Refused) {
-    Refuse(acquisition, request, result.error);
-    return FileOutcome::Refused;
+  const FetchedFile fetched = acquisition.files.Take(request, [&] { acquisition.CheckStop(); });
+  switch (fetched.result.outcome) {
+    case FetchOutcome::Skipped:
+      return FileOutcome::Skipped;
+    case FetchOutcome::Refused:
+      Refuse(acquisition, request, fetched.result.error);
+      return FileOutcome::Refused;
+    case FetchOutcome::SaveFailed:
+      acquisition.display.SetStatus("Файл данных не найден!!!");
+      acquisition.display.LogDetail(fetched.result.error);
+      return FileOutcome::NotSaved;
+    case FetchOutcome::Saved:
+      break;
   }
-  if (result.outcome == HttpOutcome::SaveFailed) {
-    acquisition.display.SetStatus("Файл данных не найден!!!");
-    acquisition.display.LogDetail(result.error);
-    return FileOutcome::NotSaved;
-  }
-  const RemoveWhenDone cleanup{local};
+  const RemoveWhenDone cleanup{fetched.local};
   std::string text;
   try {
-    text = ReadFileText(local);
+    text = ReadFileText(fetched.local);
   } catch (const std::exception&) {
-    acquisition.progress.SetPosition(0);
     acquisition.display.SetStatus(kMissingDataFileText);
     return FileOutcome::NotSaved;
   }
@@ -68,9 +66,31 @@ FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
   if (accept) {
     accept();
   }
-  acquisition.progress.SetPosition(0);
   acquisition.display.SetStatus(kLoadedWaitingText);
   return FileOutcome::Taken;
+}
+
+void SkippedFiles::Count(const FileRequest& request, FileOutcome outcome) {
+  if (outcome != FileOutcome::Skipped) {
+    return;
+  }
+  const std::string host = HostOf(request.url);
+  for (auto& [known, count] : hosts_) {
+    if (known == host) {
+      ++count;
+      return;
+    }
+  }
+  hosts_.emplace_back(host, 1);
+}
+
+void SkippedFiles::Report(Acquisition& acquisition) const {
+  for (const auto& [host, count] : hosts_) {
+    const std::string text =
+        " Сервер " + host + " не отвечает: пропущено " + std::to_string(count) + " файлов.";
+    acquisition.journal.AddJournalLine(" -", text);
+    acquisition.display.SetStatus(text);
+  }
 }
 
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,

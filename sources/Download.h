@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/Freshness.h"
 #include "sources/Acquisition.h"
@@ -32,10 +34,24 @@ enum class FileOutcome {
   Refused,   // no answer, an error, a cut-off body or a status other than 200
   NotSaved,  // the body could not be kept in Tmp
   Rejected,  // its handler would not take it
+  Skipped,   // never sent: its server stopped answering in this cycle
 };
 
+// Takes the file of the request (fetched ahead, or now) and hands its text to the handler. A
+// skipped file leaves no trace here: its walk reports its server once (SkippedFiles).
 FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
                          const ReceivedFileHandler& handler);
+
+// The files a walk did not send because their server stopped answering, reported once per
+// server when the walk ends: " Сервер … не отвечает: пропущено N файлов.".
+class SkippedFiles {
+ public:
+  void Count(const FileRequest& request, FileOutcome outcome);
+  void Report(Acquisition& acquisition) const;
+
+ private:
+  std::vector<std::pair<std::string, int>> hosts_;  // in the order they were first skipped
+};
 
 // Records a file as the station's last taken: its name, then the UTC time of taking it.
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,

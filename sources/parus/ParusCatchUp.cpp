@@ -132,6 +132,14 @@ std::vector<FileRequest> ParusRequests(const Station& station, const ParusWalkPl
   return requests;
 }
 
+std::vector<FileRequest> PlannedParusRequests(const Acquisition& acquisition,
+                                              const Station& station, std::string_view baseUrl) {
+  const ParusWalkPlan plan =
+      PlanParusWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey),
+                    acquisition.clock.NowUtc());
+  return plan.upToDate ? std::vector<FileRequest>{} : ParusRequests(station, plan, baseUrl);
+}
+
 void CatchUpParusStation(Acquisition& acquisition, const Station& station,
                          std::string_view baseUrl) {
   Display& display = acquisition.display;
@@ -154,23 +162,22 @@ void CatchUpParusStation(Acquisition& acquisition, const Station& station,
   };
 
   const std::string statusPrefix = station.displayName + " ";
-  for (const ParusWalkDay& day : plan.days) {
-    const bool today = day.date == now.date;
-    const std::vector<FileRequest> requests = ParusDayRequests(station, day, baseUrl);
-    acquisition.progress.Set(0, static_cast<std::int64_t>(requests.size()));
-    for (const FileRequest& request : requests) {
-      acquisition.CheckStop();
-      acquisition.progress.Advance();
-      display.SetStatus(statusPrefix + request.fileName);
-      if (request.previousDay) {
-        acquisition.database.InsertFile(station, request.date);
-      }
-      LoadFileInet(acquisition, request, handler);
-      if (today && plan.startsToday) {
-        display.SetStatus(kLoadedWaitingText);
-      }
+  const std::vector<FileRequest> requests = ParusRequests(station, plan, baseUrl);
+  SkippedFiles skipped;
+  acquisition.progress.Set(0, static_cast<std::int64_t>(requests.size()));
+  for (const FileRequest& request : requests) {
+    acquisition.CheckStop();
+    acquisition.progress.Advance();
+    display.SetStatus(statusPrefix + request.fileName);
+    if (request.previousDay) {
+      acquisition.database.InsertFile(station, request.date);
+    }
+    skipped.Count(request, LoadFileInet(acquisition, request, handler));
+    if (request.date == now.date && plan.startsToday) {
+      display.SetStatus(kLoadedWaitingText);
     }
   }
+  skipped.Report(acquisition);
   acquisition.progress.Set(0, 0);
 }
 

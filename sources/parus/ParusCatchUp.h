@@ -49,6 +49,10 @@ std::vector<FileRequest> ParusDayRequests(const Station& station, const ParusWal
 std::vector<FileRequest> ParusRequests(const Station& station, const ParusWalkPlan& plan,
                                        std::string_view baseUrl);
 
+// The files the station's walk would ask for now, from its stored position and the UT clock.
+std::vector<FileRequest> PlannedParusRequests(const Acquisition& acquisition,
+                                              const Station& station, std::string_view baseUrl);
+
 // Walks the plan: creates the day rows at 00 UT, downloads and parses each file.
 void CatchUpParusStation(Acquisition& acquisition, const Station& station,
                          std::string_view baseUrl);

@@ -59,6 +59,17 @@ std::vector<FileRequest> SaoRequests(const Station& station, const SaoWalkPlan& 
   return requests;
 }
 
+std::vector<FileRequest> PlannedSaoRequests(const Acquisition& acquisition, const Station& station,
+                                            std::string_view baseUrl) {
+  if (!acquisition.internetOnline) {
+    return {};
+  }
+  const SaoWalkPlan plan =
+      PlanSaoWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey),
+                  acquisition.clock.NowUtc().date);
+  return SaoRequests(station, plan, baseUrl);
+}
+
 void SAOFile(Acquisition& acquisition, const Station& station, std::string_view baseUrl) {
   if (!acquisition.internetOnline) {
     return;
@@ -86,11 +97,16 @@ void SAOFile(Acquisition& acquisition, const Station& station, std::string_view 
   if (!plan.storedDayOnly) {
     acquisition.progress.Set(0, static_cast<std::int64_t>(plan.days.size()));
   }
+  SkippedFiles skipped;
   for (const FileRequest& request : SaoRequests(station, plan, baseUrl)) {
     acquisition.CheckStop();
+    if (!plan.storedDayOnly) {
+      acquisition.progress.Advance();
+    }
     display.SetStatus("Загрузка " + request.fileName);
-    LoadFileInet(acquisition, request, handler);
+    skipped.Count(request, LoadFileInet(acquisition, request, handler));
   }
+  skipped.Report(acquisition);
   if (!plan.storedDayOnly) {
     acquisition.progress.Set(0, 0);
   }

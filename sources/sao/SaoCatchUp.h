@@ -29,6 +29,10 @@ SaoWalkPlan PlanSaoWalk(const Station& station, std::string_view storedName,
 std::vector<FileRequest> SaoRequests(const Station& station, const SaoWalkPlan& plan,
                                      std::string_view baseUrl);
 
+// The day files the station's walk would ask for now; none while offline.
+std::vector<FileRequest> PlannedSaoRequests(const Acquisition& acquisition, const Station& station,
+                                            std::string_view baseUrl);
+
 // SAOFile: fetches every day of the plan; a file that is not the expected SAO day file is
 // refused with a journal line and the walk goes on.
 void SAOFile(Acquisition& acquisition, const Station& station, std::string_view baseUrl);

@@ -1,11 +1,7 @@
 #include "sources/swpc/SwpcStep.h"
 
-#include <chrono>
-
 #include "common/Files.h"
 #include "common/Text.h"
-#include "net/FtpClient.h"
-#include "services/Trace.h"
 #include "sources/Download.h"
 #include "sources/swpc/DailyIndices.h"
 #include "sources/swpc/Storm.h"
@@ -15,85 +11,16 @@ namespace talver {
 
 namespace {
 
-std::int64_t MonotonicMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// What the FTP transfers show: the protocol trace, the speed and the progress bar.
-class FtpDisplay {
- public:
-  explicit FtpDisplay(Acquisition& acquisition) : acquisition_(acquisition) {}
-
-  // CurrentFtpFile and ExpectedSize of the file about to be fetched.
-  void Expect(const std::string& file, std::int64_t size) {
-    currentFtpFile_ = file;
-    expectedSize_ = size;
-  }
-
-  FtpEvents Events() {
-    Display& display = acquisition_.display;
-    FtpEvents events;
-    events.sent = [&display](std::string_view data) {
-      for (const auto& line : SplitTraceLines(kTraceSentPrefix, data)) {
-        display.AddTraceLine(line);
-      }
-    };
-    events.received = [&display](std::string_view data) {
-      for (const auto& line : SplitTraceLines(kTraceReceivedPrefix, data)) {
-        display.AddTraceLine(line);
-      }
-    };
-    events.status = [&display](std::string_view text) { display.AddTraceLine(text); };
-    events.workBegin = [this](std::int64_t announced) {
-      const std::int64_t maximum = progress_.WorkBegin(MonotonicMs(), announced, expectedSize_);
-      acquisition_.progress.Set(0, maximum);
-      lastShownMs_ = 0;
-    };
-    events.work = [this](std::int64_t bytes) {
-      // A few updates a second keep the panel current without flooding a service log.
-      const std::int64_t now = MonotonicMs();
-      if (now - lastShownMs_ < 200) {
-        return;
-      }
-      lastShownMs_ = now;
-      acquisition_.display.SetStatus(progress_.Work(now, bytes, currentFtpFile_));
-      if (progress_.Maximum() > 0) {
-        acquisition_.progress.SetPosition(std::min(bytes, progress_.Maximum()));
-      }
-    };
-    events.workEnd = [this] {
-      acquisition_.display.SetStatus(kLoadedWaitingText);
-      expectedSize_ = 0;
-      acquisition_.progress.Set(0, 0);
-      progress_.WorkEnd();
-    };
-    return events;
-  }
-
- private:
-  Acquisition& acquisition_;
-  TransferProgress progress_;
-  std::string currentFtpFile_;
-  std::int64_t expectedSize_ = 0;
-  std::int64_t lastShownMs_ = 0;
-};
-
 // An FTP error while DSD.txt is fetched ends the whole step.
 class DsdTransferFailed : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-std::filesystem::path Fetch(Acquisition& acquisition, FtpClient& ftp, FtpDisplay& display,
+std::filesystem::path Fetch(Acquisition& acquisition, FtpFiles& files, const std::string& directory,
                             const std::string& file) {
   acquisition.CheckStop();
-  display.Expect(file, ftp.Size(file));
-  acquisition.display.SetStatus("Загрузка " + ToUpperAscii(file));
-  const auto local = acquisition.TmpFolder() / file;
-  ftp.Get(file, local);
-  return local;
+  return files.Fetch(directory, file);
 }
 
 // Reads a fetched copy and removes it.
@@ -104,15 +31,13 @@ std::string TakeFile(const std::filesystem::path& local) {
   return text;
 }
 
-bool ConnectNasaFTP(Acquisition& acquisition, FtpClient& ftp, const SwpcEndpoints& endpoints) {
-  try {
-    ftp.Connect(endpoints.ftpHost, endpoints.ftpPort);
-    return true;
-  } catch (const FtpError& error) {
+bool ConnectNasaFTP(Acquisition& acquisition, FtpFiles& files, const SwpcEndpoints& endpoints) {
+  if (const auto error = files.Connect()) {
     acquisition.display.SetStatus("Нет соединения с " + endpoints.ftpHost);
-    acquisition.display.LogDetail(error.what());
+    acquisition.display.LogDetail(*error);
     return false;
   }
+  return true;
 }
 
 void ZagruzkaFtpUSA(Acquisition& acquisition, const std::filesystem::path& local,
@@ -137,10 +62,9 @@ void ZagruzkaFtpUSA(Acquisition& acquisition, const std::filesystem::path& local
   RecordFreshness(acquisition, station, list.newest, file);
 }
 
-void LoadFileInetUSAFtp(Acquisition& acquisition, FtpClient& ftp, FtpDisplay& display) {
-  ftp.ChangeDir("/pub/lists/iono_day");
+void LoadFileInetUSAFtp(Acquisition& acquisition, FtpFiles& files) {
   for (const Station* station : WorldListOrder()) {
-    const auto local = Fetch(acquisition, ftp, display, WorldListFile(*station));
+    const auto local = Fetch(acquisition, files, kListsDirectory, WorldListFile(*station));
     if (!std::filesystem::exists(local)) {
       acquisition.progress.SetPosition(0);
       acquisition.display.SetStatus(kMissingDataFileText);
@@ -154,46 +78,41 @@ void LoadFileInetUSAFtp(Acquisition& acquisition, FtpClient& ftp, FtpDisplay& di
   }
 }
 
-void FtpPart(Acquisition& acquisition, FtpClient& ftp, FtpDisplay& display) {
+void FtpPart(Acquisition& acquisition, FtpFiles& files) {
   std::filesystem::path dsd;
   try {
-    ftp.ChangeDir("/pub/latest");
-    dsd = Fetch(acquisition, ftp, display, "DSD.txt");
+    dsd = Fetch(acquisition, files, kLatestDirectory, "DSD.txt");
   } catch (const FtpError& error) {
     throw DsdTransferFailed(error.what());
   }
   ZagruzkaF107W(acquisition.database, acquisition.display, ParseDsd(TakeFile(dsd)));
 
-  const auto ak = Fetch(acquisition, ftp, display, "AK.txt");
+  const auto ak = Fetch(acquisition, files, kLatestDirectory, "AK.txt");
   const DailyGeomagneticData indices = ParseAk(ReadFileText(ak));
   ZagruzkaAK(acquisition.database, indices, acquisition.clock.NowLocal().date, acquisition.ApText,
              acquisition.KiText);
   TakeFile(ak);
-  LoadFileInetUSAFtp(acquisition, ftp, display);
+  LoadFileInetUSAFtp(acquisition, files);
 }
 
 void StormCorrections(Acquisition& acquisition, const SwpcEndpoints& endpoints) {
-  const CalendarDate utcToday = acquisition.clock.NowUtc().date;
-  for (const std::string_view name : {kStormYesterdayFile, kStormTodayFile}) {
+  const auto handler = [&acquisition](const FileRequest& file, std::string_view text) {
+    const StormLines storm = ParseStorm(text);
+    return AcceptFile([&acquisition, file, storm] {
+      StoreStorm(acquisition.database, file.date, storm);
+      if (file.fileName == kStormTodayFile) {
+        ShowStormState(acquisition.display, storm, file.date, acquisition.ApText,
+                       acquisition.KiText);
+      }
+    });
+  };
+  SkippedFiles skipped;
+  for (const FileRequest& request : PlannedStormRequests(acquisition, endpoints)) {
     acquisition.CheckStop();
-    const bool today = name == kStormTodayFile;
-    FileRequest request;
-    request.fileName = std::string(name);
-    request.url = endpoints.textUrl + request.fileName;
-    request.date = today ? utcToday : utcToday.AddDays(-1);
     acquisition.display.SetStatus("Загрузка " + request.fileName);
-    LoadFileInet(acquisition, request,
-                 [&acquisition, today](const FileRequest& file, std::string_view text) {
-                   const StormLines storm = ParseStorm(text);
-                   return AcceptFile([&acquisition, today, file, storm] {
-                     StoreStorm(acquisition.database, file.date, storm);
-                     if (today) {
-                       ShowStormState(acquisition.display, storm, file.date, acquisition.ApText,
-                                      acquisition.KiText);
-                     }
-                   });
-                 });
+    skipped.Count(request, LoadFileInet(acquisition, request, handler));
   }
+  skipped.Report(acquisition);
 }
 
 }  // namespace
@@ -217,27 +136,44 @@ SwpcEndpoints ReadSwpcEndpoints(const Settings& settings) {
   return endpoints;
 }
 
-void LoadFileStorm(Acquisition& acquisition, const SwpcEndpoints& endpoints) {
+std::vector<FileRequest> PlannedStormRequests(const Acquisition& acquisition,
+                                              const SwpcEndpoints& endpoints) {
+  const CalendarDate utcToday = acquisition.clock.NowUtc().date;
+  std::vector<FileRequest> requests;
+  for (const std::string_view name : {kStormYesterdayFile, kStormTodayFile}) {
+    FileRequest request;
+    request.fileName = std::string(name);
+    request.url = endpoints.textUrl + request.fileName;
+    request.date = name == kStormTodayFile ? utcToday : utcToday.AddDays(-1);
+    requests.push_back(std::move(request));
+  }
+  return requests;
+}
+
+void LoadFileStorm(Acquisition& acquisition, const SwpcEndpoints& endpoints,
+                   SwpcPrefetch* prefetched) {
   if (!acquisition.internetOnline) {
     return;
   }
   FtpDisplay display(acquisition);
-  FtpClient ftp(display.Events());
-  if (!ConnectNasaFTP(acquisition, ftp, endpoints)) {
+  const std::unique_ptr<FtpFiles> files = prefetched
+                                              ? prefetched->Files(acquisition, display)
+                                              : LiveFtpFiles(acquisition, endpoints, display);
+  if (!ConnectNasaFTP(acquisition, *files, endpoints)) {
     acquisition.display.SetStatus("Нет соединения с " + endpoints.webAddress);
   } else {
     try {
-      FtpPart(acquisition, ftp, display);
+      FtpPart(acquisition, *files);
     } catch (const DsdTransferFailed& error) {
       acquisition.display.SetStatus("Ошибка ФТП");
       acquisition.display.LogDetail(error.what());
-      ftp.Disconnect();
+      files->Disconnect();
       return;
     } catch (const CycleStopped&) {
       throw;
     } catch (const std::exception& error) {
       acquisition.display.LogDetail(std::string("SWPC FTP: ") + error.what());
-      ftp.Disconnect();
+      files->Disconnect();
     }
   }
   StormCorrections(acquisition, endpoints);

@@ -3,21 +3,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sources/Acquisition.h"
+#include "sources/FileRequest.h"
+#include "sources/swpc/SwpcFtp.h"
 
 namespace talver {
-
-struct SwpcEndpoints {
-  std::string ftpHost;
-  int ftpPort = 21;
-  std::string textUrl;     // the SWPC text directory, ending in "/text/"
-  std::string webAddress;  // shown when the FTP server cannot be reached
-};
 
 // From [FTP] Host/Port and [URL] SwpcText, with SWPC's own addresses as defaults.
 SwpcEndpoints ReadSwpcEndpoints(const Settings& settings);
 
-void LoadFileStorm(Acquisition& acquisition, const SwpcEndpoints& endpoints);
+// The two storm-correction files, yesterday's and today's.
+std::vector<FileRequest> PlannedStormRequests(const Acquisition& acquisition,
+                                              const SwpcEndpoints& endpoints);
+
+// The step; its FTP files come from `prefetched` when the cycle fetched them ahead.
+void LoadFileStorm(Acquisition& acquisition, const SwpcEndpoints& endpoints,
+                   SwpcPrefetch* prefetched = nullptr);
 
 }  // namespace talver

@@ -22,7 +22,9 @@ FtpEvents Recording(Recorded& r) {
   events.received = [&r](std::string_view d) { r.received.emplace_back(d); };
   events.status = [&r](std::string_view t) { r.status.emplace_back(t); };
   events.workBegin = [&r](std::int64_t) { r.work.emplace_back("begin"); };
-  events.work = [&r](std::int64_t bytes) { r.work.push_back(std::to_string(bytes)); };
+  events.work = [&r](std::int64_t bytes, std::int64_t announced) {
+    r.work.push_back(std::to_string(bytes) + "/" + std::to_string(announced));
+  };
   events.workEnd = [&r] { r.work.emplace_back("end"); };
   return events;
 }
@@ -37,14 +39,13 @@ class FtpClientTest : public ::testing::Test {
   const std::string content_ = std::string(3000, 'x') + "\r\n2019 10 07  68\r\n";
 };
 
-TEST_F(FtpClientTest, OneConnectionForDirectorySizeAndTransfer) {
+TEST_F(FtpClientTest, OneConnectionForDirectoryAndTransfer) {
   testing::FtpServer server(sandbox_ / "ftp");
   Recorded recorded;
   FtpClient client(Recording(recorded));
   client.Connect("127.0.0.1", server.Port());
   ASSERT_TRUE(client.Connected());
   client.ChangeDir("/pub/latest");
-  EXPECT_EQ(client.Size("DSD.txt"), static_cast<std::int64_t>(content_.size()));
   sandbox_.Write("Tmp/DSD.txt", "an older copy that is longer than nothing at all");
   client.Get("DSD.txt", sandbox_ / "Tmp/DSD.txt");
   EXPECT_EQ(ReadFileText(sandbox_ / "Tmp/DSD.txt"), content_);
@@ -56,14 +57,16 @@ TEST_F(FtpClientTest, OneConnectionForDirectorySizeAndTransfer) {
                          [&](const std::string& line) { return line.rfind(start, 0) == 0; });
   };
   EXPECT_EQ(count(recorded.sent, "USER anonymous\r\n"), 1);  // logged in once for everything
+  EXPECT_EQ(count(recorded.sent, "CWD /pub/latest"), 1);
+  EXPECT_EQ(count(recorded.sent, "SIZE DSD.txt"), 1);
   EXPECT_EQ(count(recorded.sent, "RETR DSD.txt"), 1);
-  // Never resumes: the only REST is libcurl's own probe with the size.
-  EXPECT_EQ(count(recorded.sent, "REST"), count(recorded.sent, "REST 0\r\n"));
+  EXPECT_EQ(count(recorded.sent, "REST"), 0);  // never resumes
   EXPECT_GE(count(recorded.received, "230"), 1);
   EXPECT_FALSE(recorded.status.empty());
   ASSERT_GE(recorded.work.size(), 3u);
   EXPECT_EQ(recorded.work.front(), "begin");
-  EXPECT_EQ(recorded.work[recorded.work.size() - 2], std::to_string(content_.size()));
+  const std::string size = std::to_string(content_.size());
+  EXPECT_EQ(recorded.work[recorded.work.size() - 2], size + "/" + size);
   EXPECT_EQ(recorded.work.back(), "end");
 }
 
@@ -74,11 +77,10 @@ TEST_F(FtpClientTest, ErrorsOfTheServerRaiseAndLeaveNoFile) {
   client.Connect("127.0.0.1", server.Port());
   EXPECT_THROW(client.ChangeDir("/pub/nowhere"), FtpError);
   client.ChangeDir("/pub/latest");
-  EXPECT_EQ(client.Size("DSD.txt"), -1);  // this server reports no sizes
   EXPECT_THROW(client.Get("AK.txt", sandbox_ / "Tmp/AK.txt"), FtpError);
   EXPECT_TRUE(std::filesystem::is_empty(sandbox_ / "Tmp"));
-  client.Get("DSD.txt", sandbox_ / "Tmp/DSD.txt");  // the connection is still good
-  EXPECT_EQ(ReadFileText(sandbox_ / "Tmp/DSD.txt"), content_);
+  client.Get("DSD.txt", sandbox_ / "Tmp/DSD.txt");              // the connection is still good
+  EXPECT_EQ(ReadFileText(sandbox_ / "Tmp/DSD.txt"), content_);  // without a size from SIZE
 }
 
 TEST(FtpClient, NoServerRaisesOnConnect) {

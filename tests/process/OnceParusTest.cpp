@@ -1,6 +1,8 @@
 // talver --once as a process, under faketime, against a local HTTP server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "common/Files.h"
@@ -76,6 +78,9 @@ TEST_F(OnceParus, CatchesUpTenDaysFromAnEmptySettingsFile) {
       expected.push_back(FileName(day, hour));
     }
   }
+  // Fetched ahead, several at a time: the server sees them in any order, each once.
+  std::sort(moscow.begin(), moscow.end());
+  std::sort(expected.begin(), expected.end());
   EXPECT_EQ(moscow, expected);
 
   Database db(data_ / "dbPrognoz.sqlite");

@@ -1,6 +1,8 @@
 // talver --once catching up the Prague digisonde under faketime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/Files.h"
 #include "db/Database.h"
 #include "services/Journal.h"
@@ -56,6 +58,9 @@ TEST(OncePrague, WalksFromTheStoredDayAndStoresEveryFullHour) {
   for (int number = 270; number <= 280; ++number) {
     expected.push_back("PQ052_2019" + std::to_string(number) + ".SAO");
   }
+  // Fetched ahead, several at a time: the server sees them in any order, each once.
+  std::sort(prague.begin(), prague.end());
+  std::sort(expected.begin(), expected.end());
   EXPECT_EQ(prague, expected);
 
   Database db(data / "dbPrognoz.sqlite");

@@ -1,17 +1,23 @@
 #!/usr/bin/python3
 """HTTP(S) server for the tests: serves the files of a folder on 127.0.0.1.
 
-Prints "PORT <n>" once it listens. Every request path is appended to the log file. The file
-<root>/behaviour.json (read at every request) can make a path misbehave:
+Prints "PORT <n>" once it listens. Every request path is appended to the log file, and with
+--connections every accepted connection adds a line to that file. The file
+<root>/behaviour.json (read at every request) can make a path misbehave; the key "*" applies
+to every path without a rule of its own:
   {"/x.txt": {"status": 500}}          answer with that status
   {"/x.txt": {"stall_seconds": 8}}     send half the body, then go silent
   {"/x.txt": {"truncate": true}}       announce more bytes than are sent, then hang up
   {"/x.txt": {"redirect": "/y.txt"}}   302 to another path
+  {"/x.txt": {"trickle_seconds": 0.5}} send the body one byte at a time, pausing between them
+  {"/x.txt": {"silent": true}}         read the request and never answer
+  {"*": {"delay_max_ms": 50}}          wait a random time up to that before answering
 """
 import argparse
 import http.server
 import json
 import os
+import random
 import ssl
 import sys
 import threading
@@ -25,11 +31,15 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--connections")
     args = parser.parse_args()
     log_lock = threading.Lock()
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # Headers and body go out in separate writes; without this a kept-alive connection
+        # waits for the client's delayed ACK between them, as no real server does.
+        disable_nagle_algorithm = True
 
         def log_message(self, *unused):
             pass
@@ -37,7 +47,8 @@ def main():
         def behaviour(self, path):
             try:
                 with open(os.path.join(args.root, "behaviour.json")) as f:
-                    return json.load(f).get(path, {})
+                    rules = json.load(f)
+                    return rules.get(path, rules.get("*", {}))
             except (OSError, ValueError):
                 return {}
 
@@ -47,6 +58,11 @@ def main():
                 with log_lock, open(args.log, "a") as log:
                     log.write(path + "\n")
             rule = self.behaviour(path)
+            if rule.get("silent"):
+                time.sleep(3600)
+                return
+            if "delay_max_ms" in rule:
+                time.sleep(random.uniform(0, rule["delay_max_ms"]) / 1000.0)
             if "status" in rule:
                 self.send_answer(rule["status"], b"error page\n")
                 return
@@ -70,6 +86,18 @@ def main():
                 self.wfile.flush()
                 self.close_connection = True
                 return
+            if "trickle_seconds" in rule:
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                try:
+                    for i in range(len(body)):
+                        self.wfile.write(body[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(rule["trickle_seconds"])
+                except OSError:
+                    pass
+                return
             if "stall_seconds" in rule:
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
@@ -91,7 +119,14 @@ def main():
             self.end_headers()
             self.wfile.write(body)
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    class Server(http.server.ThreadingHTTPServer):
+        def process_request(self, request, client_address):
+            if args.connections:
+                with log_lock, open(args.connections, "a") as log:
+                    log.write("%s:%d\n" % client_address)
+            super().process_request(request, client_address)
+
+    server = Server(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ class AcquisitionTest : public ::testing::Test {
       : db_(sandbox_.CreateDatabaseFile()),
         settings_(sandbox_ / "talver.INI"),
         clock_(now),
-        acquisition_(sandbox_.Path(), settings_, journal_, display_, db_, clock_) {
+        acquisition_(sandbox_.Path(), settings_, journal_, display_, db_, clock_, *fetcher_) {
     std::filesystem::create_directories(sandbox_ / "Tmp");
     journal_.SetFileName(sandbox_ / "Log.txt");
     journal_.SetActive(true);
@@ -40,6 +41,7 @@ class AcquisitionTest : public ::testing::Test {
   }
 
   Sandbox sandbox_;
+  std::unique_ptr<Fetcher> fetcher_ = MakeCurlFetcher();
   Database db_;
   Settings settings_;
   FixedClock clock_;

@@ -76,9 +76,11 @@ namespace {
 
 std::vector<std::string> HttpArguments(const std::filesystem::path& root,
                                        const std::filesystem::path& log,
+                                       const std::filesystem::path& connections,
                                        const std::filesystem::path& certificate,
                                        const std::filesystem::path& key) {
-  std::vector<std::string> arguments{"--root", root.string(), "--log", log.string()};
+  std::vector<std::string> arguments{"--root",     root.string(),   "--log",
+                                     log.string(), "--connections", connections.string()};
   if (!certificate.empty()) {
     arguments.insert(arguments.end(), {"--cert", certificate.string(), "--key", key.string()});
   }
@@ -90,8 +92,9 @@ std::vector<std::string> HttpArguments(const std::filesystem::path& root,
 HttpServer::HttpServer(const std::filesystem::path& root, const std::filesystem::path& certificate,
                        const std::filesystem::path& key)
     : log_(root.parent_path() / (root.filename().string() + ".requests.log")),
+      connections_(root.parent_path() / (root.filename().string() + ".connections.log")),
       tls_(!certificate.empty()),
-      process_("http_server.py", HttpArguments(root, log_, certificate, key)) {}
+      process_("http_server.py", HttpArguments(root, log_, connections_, certificate, key)) {}
 
 std::string HttpServer::Url(const std::string& path) const {
   return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port()) + path;
@@ -105,6 +108,16 @@ std::vector<std::string> HttpServer::RequestedPaths() const {
     paths.push_back(line);
   }
   return paths;
+}
+
+int HttpServer::Connections() const {
+  std::ifstream in(connections_);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    ++count;
+  }
+  return count;
 }
 
 namespace {

@@ -37,10 +37,13 @@ class HttpServer {
   // "http://127.0.0.1:<port>" + path (or https when a certificate was given).
   std::string Url(const std::string& path) const;
   std::vector<std::string> RequestedPaths() const;
+  // TCP connections accepted so far.
+  int Connections() const;
   void Stop() { process_.Stop(); }
 
  private:
   std::filesystem::path log_;
+  std::filesystem::path connections_;
   bool tls_;
   ServerProcess process_;
 };

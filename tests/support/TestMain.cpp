@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "net/HttpClient.h"
+#include "net/Fetcher.h"
 #include "tests/support/NoProxy.h"
 
 int main(int argc, char** argv) {

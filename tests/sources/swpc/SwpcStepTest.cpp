@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+
 #include "db/Catalogue.h"
 #include "db/Database.h"
 #include "services/Trace.h"
@@ -20,7 +23,9 @@ using testing::IonoLine;
 class SwpcStep : public testing::AcquisitionTest {
  protected:
   SwpcStep() : AcquisitionTest(DateTime{{2019, 10, 7}, 9, 20, 0, 0}) {
-    acquisition_.http.caFile = certificate_.certificate;
+    FetchOptions options;
+    options.caFile = certificate_.certificate;
+    acquisition_.BeginCycle(options);
 
     sandbox_.Write("ftp/pub/latest/DSD.txt",
                    testing::DsdText({{"2019 10 06", 67, 0}, {"2019 10 07", 68, 0}}));
@@ -106,6 +111,40 @@ TEST_F(SwpcStep, WithoutTheFtpServerTheStormCorrectionsStillArrive) {
             "Индекс геомагнитной активности на 09 часов 7.10.2019 Ар=; Ki=");
 }
 
+TEST_F(SwpcStep, FilesFetchedAheadAreTakenInTurnWithTheirProtocolTalk) {
+  testing::FtpServer ftp(sandbox_ / "ftp");
+  const std::atomic<bool> stop{false};
+  {
+    SwpcPrefetch ahead(Endpoints(ftp.Port()), sandbox_ / "Tmp", FtpOptions{}, &stop);
+    display_.ClearTrace();
+    LoadFileStorm(acquisition_, Endpoints(ftp.Port()), &ahead);
+  }
+  EXPECT_EQ(testing::RowCount(db_, "F107W"), 1);
+  EXPECT_EQ(testing::RowCount(db_, "AK"), 1);
+  EXPECT_EQ(testing::RowCount(db_, "WarsawFoF2"), 2);
+  EXPECT_EQ(testing::RowCount(db_, "NiueFoF2"), 1);
+  EXPECT_EQ(testing::RowCount(db_, "STORM"), 5);
+  const auto journal = JournalTexts();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), " Файл Warsaw_iono.txt принят."), 1);
+  EXPECT_TRUE(StatusShown("Загрузка WARSAW_IONO.TXT"));
+  EXPECT_TRUE(std::filesystem::is_empty(sandbox_ / "Tmp"));
+
+  // The talk was shown when the step took the files: one SIZE for each of the 20, no REST.
+  std::map<std::string, int> commands;
+  for (const auto& line : display_.TraceLines()) {
+    if (line.rfind(kTraceSentPrefix, 0) == 0) {
+      const std::string command = line.substr(kTraceSentPrefix.size());
+      ++commands[command.substr(0, command.find(' '))];
+    }
+  }
+  EXPECT_EQ(commands["USER"], 1);
+  EXPECT_EQ(commands["SIZE"], 20);
+  EXPECT_EQ(commands["RETR"], 20);
+  EXPECT_EQ(commands["EPSV"], 20);
+  EXPECT_EQ(commands["REST"], 0);
+  EXPECT_EQ(commands["CWD"], 2);  // each directory once
+}
+
 TEST_F(SwpcStep, AnFtpErrorOnTheSolarDataEndsTheStep) {
   std::filesystem::remove(sandbox_ / "ftp/pub/latest/DSD.txt");
   testing::FtpServer ftp(sandbox_ / "ftp");
@@ -125,7 +164,7 @@ TEST_F(SwpcStep, AMissingListSkipsTheRestOfTheListsButNotTheStorm) {
 }
 
 TEST_F(SwpcStep, AnUntrustedCertificateRefusesTheStormFiles) {
-  acquisition_.http.caFile.clear();
+  acquisition_.BeginCycle(FetchOptions{});
   LoadFileStorm(acquisition_, Endpoints(1));
   EXPECT_EQ(testing::RowCount(db_, "STORM"), 0);
   const auto journal = JournalTexts();

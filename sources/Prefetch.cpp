@@ -1,0 +1,101 @@
+#include "sources/Prefetch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+namespace talver {
+
+Prefetch::Prefetch(Fetcher& fetcher, std::filesystem::path tmpFolder)
+    : fetcher_(fetcher), tmp_(std::move(tmpFolder)) {}
+
+Prefetch::~Prefetch() {
+  Clear();
+}
+
+void Prefetch::Begin(const FetchOptions& options) {
+  planned_.clear();
+  fetcher_.Begin(options);
+}
+
+std::filesystem::path Prefetch::LocalPath(const FileRequest& request) const {
+  // Stations may publish files of the same name; in Tmp each waits under its own.
+  return tmp_ /
+         (request.station ? request.station->key + "_" + request.fileName : request.fileName);
+}
+
+void Prefetch::Plan(const std::vector<FileRequest>& requests, std::size_t perHost) {
+  Clear();
+  perHost_ = perHost;
+  for (const auto& request : requests) {
+    planned_.push_back({request.url, HostOf(request.url), LocalPath(request), std::nullopt});
+  }
+  TopUp();
+}
+
+void Prefetch::Submit(Planned& planned) {
+  planned.id = fetcher_.Submit(planned.url, planned.local);
+}
+
+void Prefetch::TopUp() {
+  std::map<std::string, std::size_t> waiting;
+  for (auto& planned : planned_) {
+    std::size_t& count = waiting[planned.host];
+    if (count >= perHost_) {
+      continue;
+    }
+    if (!planned.id) {
+      Submit(planned);
+    }
+    ++count;
+  }
+}
+
+FetchedFile Prefetch::Take(const FileRequest& request, const std::function<void()>& checkStop) {
+  const auto found = std::find_if(planned_.begin(), planned_.end(), [&](const Planned& planned) {
+    return planned.url == request.url;
+  });
+  if (found == planned_.end()) {
+    const auto local = LocalPath(request);
+    return Await(fetcher_.Submit(request.url, local), local, checkStop);
+  }
+  for (auto it = planned_.begin(); it != found; ++it) {
+    if (it->id) {
+      fetcher_.Cancel(*it->id);
+    }
+  }
+  planned_.erase(planned_.begin(), found);
+  Planned turn = std::move(planned_.front());
+  planned_.pop_front();
+  if (!turn.id) {
+    Submit(turn);
+  }
+  TopUp();
+  return Await(*turn.id, turn.local, checkStop);
+}
+
+FetchedFile Prefetch::Await(FetchId id, const std::filesystem::path& local,
+                            const std::function<void()>& checkStop) {
+  for (;;) {
+    if (auto result = fetcher_.Wait(id, std::chrono::milliseconds(100))) {
+      return {std::move(*result), local};
+    }
+    try {
+      checkStop();
+    } catch (...) {
+      fetcher_.Cancel(id);
+      throw;
+    }
+  }
+}
+
+void Prefetch::Clear() {
+  for (const auto& planned : planned_) {
+    if (planned.id) {
+      fetcher_.Cancel(*planned.id);
+    }
+  }
+  planned_.clear();
+}
+
+}  // namespace talver
