@@ -208,6 +208,7 @@ std::string ByYearMonthDay() {
 }  // namespace
 
 void Database::InsertFile(const Station& station, const CalendarDate& date) {
+  const WriteBatch batch(*this);
   for (const auto& table : station.tables) {
     const std::string quoted = QuoteIdentifier(CatalogueTable(table.name).name);
     const SqlRows existing =
@@ -256,6 +257,26 @@ std::optional<SqlValue> Database::DayCell(std::string_view table, std::string_vi
     return std::nullopt;
   }
   return rows.rows[0][0];
+}
+
+WriteBatch::WriteBatch(Database& database) noexcept : database_(database) {
+  try {
+    database_.Execute("BEGIN IMMEDIATE");
+    active_ = true;
+  } catch (const DatabaseError&) {
+    // Each statement then commits on its own.
+  }
+}
+
+WriteBatch::~WriteBatch() {
+  if (!active_) {
+    return;
+  }
+  try {
+    database_.Execute("COMMIT");
+  } catch (const DatabaseError&) {
+    database_.VvodDan("ROLLBACK");
+  }
 }
 
 std::optional<double> AsNumber(const SqlValue& value) {

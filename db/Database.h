@@ -84,6 +84,21 @@ class Database {
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> db_;
 };
 
+// Groups the writes of one file into one transaction, committed when it ends, so a file costs
+// one sync of the journal instead of one per value. When the database will not begin one, each
+// statement stands alone as it would without it.
+class WriteBatch {
+ public:
+  explicit WriteBatch(Database& database) noexcept;
+  ~WriteBatch();
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+
+ private:
+  Database& database_;
+  bool active_ = false;
+};
+
 // Numeric value of a result cell (integer or real); nullopt for NULL or text.
 std::optional<double> AsNumber(const SqlValue& value);
 // Text of a result cell; numbers are formatted, NULL is empty.

@@ -262,7 +262,8 @@ void Engine::RunCycleSteps() {
       }
       add(PlannedSaoRequests(acquisition, prague, baseUrl(prague)));
       add(PlannedStormRequests(acquisition, swpc));
-      acquisition.files.Plan(requests, kReadAheadPerHost);
+      acquisition.files.Plan(requests, kReadAheadFiles,
+                             2 * static_cast<std::size_t>(fetch.connectionsPerHost));
       FtpOptions ftp;
       ftp.transferTimeoutMs = fetch.transferTimeoutMs;
       swpcFiles =

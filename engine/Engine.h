@@ -54,8 +54,9 @@ struct EngineOptions {
   Fetcher* fetcher = nullptr;
 };
 
-// How many files of one host a cycle fetches ahead of their turn.
-inline constexpr std::size_t kReadAheadPerHost = 20;
+// How many files a cycle fetches ahead of their turn at once; of the host whose file comes
+// next, at most twice its connections (the rest keeps the other hosts busy).
+inline constexpr std::size_t kReadAheadFiles = 48;
 
 inline constexpr const char* kCycleRefusedText =
     "Загрузка данных уже идёт: повторный запуск отклонён.";

@@ -275,6 +275,7 @@ class CurlFetcher final : public Fetcher {
       int running = 0;
       curl_multi_perform(multi_, &running);
       int left = 0;
+      bool finished = false;
       while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
         if (message->msg != CURLMSG_DONE) {
           continue;
@@ -282,6 +283,7 @@ class CurlFetcher final : public Fetcher {
         Transfer* transfer = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         Finish(transfer->id, message->data.result, false);
+        finished = true;
       }
       const auto now = Clock::now();
       std::vector<FetchId> stalled;
@@ -292,8 +294,12 @@ class CurlFetcher final : public Fetcher {
       }
       for (const FetchId id : stalled) {
         Finish(id, CURLE_OK, true);
+        finished = true;
       }
-      curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+      if (!finished) {
+        // A finished transfer frees a place: the next one starts at once, without waiting here.
+        curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+      }
     }
   }
 

@@ -24,9 +24,11 @@ std::filesystem::path Prefetch::LocalPath(const FileRequest& request) const {
          (request.station ? request.station->key + "_" + request.fileName : request.fileName);
 }
 
-void Prefetch::Plan(const std::vector<FileRequest>& requests, std::size_t perHost) {
+void Prefetch::Plan(const std::vector<FileRequest>& requests, std::size_t budget,
+                    std::size_t nextHost) {
   Clear();
-  perHost_ = perHost;
+  budget_ = budget;
+  nextHost_ = nextHost;
   for (const auto& request : requests) {
     planned_.push_back({request.url, HostOf(request.url), LocalPath(request), std::nullopt});
   }
@@ -38,16 +40,29 @@ void Prefetch::Submit(Planned& planned) {
 }
 
 void Prefetch::TopUp() {
-  std::map<std::string, std::size_t> waiting;
+  if (planned_.empty()) {
+    return;
+  }
+  std::map<std::string, std::size_t> ahead;
+  std::size_t total = 0;
+  for (const auto& planned : planned_) {
+    if (planned.id) {
+      ++ahead[planned.host];
+      ++total;
+    }
+  }
+  const std::string& next = planned_.front().host;
   for (auto& planned : planned_) {
-    std::size_t& count = waiting[planned.host];
-    if (count >= perHost_) {
+    if (total >= budget_) {
+      return;
+    }
+    std::size_t& count = ahead[planned.host];
+    if (planned.id || (planned.host == next && count >= nextHost_)) {
       continue;
     }
-    if (!planned.id) {
-      Submit(planned);
-    }
+    Submit(planned);
     ++count;
+    ++total;
   }
 }
 

@@ -86,6 +86,7 @@ void WriteParusRecord(Database& database, const Station& station, const ParusRec
     return;
   }
   const std::string column = HourColumn(station.scheme, record.hour);
+  const WriteBatch batch(database);
   for (std::size_t i = 0; i < kParusParameters.size(); ++i) {
     if (!record.values[i].empty()) {
       database.VvodDanBD(station.Table(kParusParameters[i]).name, record.date.year,

@@ -99,6 +99,7 @@ SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear) {
 }
 
 void WriteSaoDay(Database& database, const Station& station, const SaoDay& day) {
+  const WriteBatch batch(database);
   for (const Parameter parameter : kSaoParameters) {
     database.EnsureDayRow(station.Table(parameter).name, day.date);
   }

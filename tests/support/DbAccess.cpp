@@ -24,4 +24,19 @@ int DayRowCount(Database& db, const std::string& table, const CalendarDate& date
           .rows[0][0]));
 }
 
+std::string DatabaseText(Database& db) {
+  std::string text;
+  for (const auto& table : Tables()) {
+    text += "== " + table.name + "\n";
+    for (const auto& row :
+         db.Query("SELECT * FROM " + QuoteIdentifier(table.name) + " ORDER BY rowid").rows) {
+      for (const auto& cell : row) {
+        text += AsText(cell) + "|";
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}
+
 }  // namespace talver::testing
