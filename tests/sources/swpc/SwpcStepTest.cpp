@@ -20,7 +20,8 @@ namespace {
 
 using testing::IonoLine;
 
-class SwpcStep : public testing::AcquisitionTest {
+// Each case runs with the FTP files taken in their turn (false) and fetched ahead (true).
+class SwpcStep : public testing::AcquisitionTest, public ::testing::WithParamInterface<bool> {
  protected:
   SwpcStep() : AcquisitionTest(DateTime{{2019, 10, 7}, 9, 20, 0, 0}) {
     FetchOptions options;
@@ -50,6 +51,16 @@ class SwpcStep : public testing::AcquisitionTest {
                    testing::StormText({{0, "9"}, {8, "18"}, {9, "35"}}, "\n"));
   }
 
+  void Step(const SwpcEndpoints& endpoints) {
+    if (GetParam()) {
+      const std::atomic<bool> stop{false};
+      SwpcPrefetch ahead(endpoints, sandbox_ / "Tmp", FtpOptions{}, &stop);
+      LoadFileStorm(acquisition_, endpoints, &ahead);
+    } else {
+      LoadFileStorm(acquisition_, endpoints);
+    }
+  }
+
   SwpcEndpoints Endpoints(int ftpPort) const {
     return SwpcEndpoints{"127.0.0.1", ftpPort, https_.Url("/text/"),
                          "https://127.0.0.1:" + std::to_string(https_.Port())};
@@ -58,10 +69,10 @@ class SwpcStep : public testing::AcquisitionTest {
   testing::HttpServer https_{sandbox_ / "www", certificate_.certificate, certificate_.key};
 };
 
-TEST_F(SwpcStep, StoresIndicesListsAndStormCorrections) {
+TEST_P(SwpcStep, StoresIndicesListsAndStormCorrections) {
   testing::FtpServer ftp(sandbox_ / "ftp");
-  LoadFileStorm(acquisition_, Endpoints(ftp.Port()));
-  LoadFileStorm(acquisition_, Endpoints(ftp.Port()));  // a second run adds no STORM rows
+  Step(Endpoints(ftp.Port()));
+  Step(Endpoints(ftp.Port()));  // a second run adds no STORM rows
 
   EXPECT_EQ(display_.Label("lbWolf").text, "W = 0; SFI = 68");
   EXPECT_EQ(testing::RowCount(db_, "F107W"), 1);
@@ -101,8 +112,8 @@ TEST_F(SwpcStep, StoresIndicesListsAndStormCorrections) {
   }));
 }
 
-TEST_F(SwpcStep, WithoutTheFtpServerTheStormCorrectionsStillArrive) {
-  LoadFileStorm(acquisition_, Endpoints(1));
+TEST_P(SwpcStep, WithoutTheFtpServerTheStormCorrectionsStillArrive) {
+  Step(Endpoints(1));
   EXPECT_TRUE(StatusShown("Нет соединения с 127.0.0.1"));
   EXPECT_TRUE(StatusShown("Нет соединения с https://127.0.0.1:" + std::to_string(https_.Port())));
   EXPECT_EQ(testing::RowCount(db_, "STORM"), 5);
@@ -111,14 +122,9 @@ TEST_F(SwpcStep, WithoutTheFtpServerTheStormCorrectionsStillArrive) {
             "Индекс геомагнитной активности на 09 часов 7.10.2019 Ар=; Ki=");
 }
 
-TEST_F(SwpcStep, FilesFetchedAheadAreTakenInTurnWithTheirProtocolTalk) {
+TEST_P(SwpcStep, TakesTheFilesInTurnWithTheirProtocolTalk) {
   testing::FtpServer ftp(sandbox_ / "ftp");
-  const std::atomic<bool> stop{false};
-  {
-    SwpcPrefetch ahead(Endpoints(ftp.Port()), sandbox_ / "Tmp", FtpOptions{}, &stop);
-    display_.ClearTrace();
-    LoadFileStorm(acquisition_, Endpoints(ftp.Port()), &ahead);
-  }
+  Step(Endpoints(ftp.Port()));
   EXPECT_EQ(testing::RowCount(db_, "F107W"), 1);
   EXPECT_EQ(testing::RowCount(db_, "AK"), 1);
   EXPECT_EQ(testing::RowCount(db_, "WarsawFoF2"), 2);
@@ -129,7 +135,7 @@ TEST_F(SwpcStep, FilesFetchedAheadAreTakenInTurnWithTheirProtocolTalk) {
   EXPECT_TRUE(StatusShown("Загрузка WARSAW_IONO.TXT"));
   EXPECT_TRUE(std::filesystem::is_empty(sandbox_ / "Tmp"));
 
-  // The talk was shown when the step took the files: one SIZE for each of the 20, no REST.
+  // The talk is shown as the step takes the files: one SIZE for each of the 20, no REST.
   std::map<std::string, int> commands;
   for (const auto& line : display_.TraceLines()) {
     if (line.rfind(kTraceSentPrefix, 0) == 0) {
@@ -145,32 +151,35 @@ TEST_F(SwpcStep, FilesFetchedAheadAreTakenInTurnWithTheirProtocolTalk) {
   EXPECT_EQ(commands["CWD"], 2);  // each directory once
 }
 
-TEST_F(SwpcStep, AnFtpErrorOnTheSolarDataEndsTheStep) {
+TEST_P(SwpcStep, AnFtpErrorOnTheSolarDataEndsTheStep) {
   std::filesystem::remove(sandbox_ / "ftp/pub/latest/DSD.txt");
   testing::FtpServer ftp(sandbox_ / "ftp");
-  LoadFileStorm(acquisition_, Endpoints(ftp.Port()));
+  Step(Endpoints(ftp.Port()));
   EXPECT_EQ(display_.Statuses().back(), "Ошибка ФТП");
   EXPECT_TRUE(https_.RequestedPaths().empty());
   EXPECT_EQ(testing::RowCount(db_, "STORM"), 0);
 }
 
-TEST_F(SwpcStep, AMissingListSkipsTheRestOfTheListsButNotTheStorm) {
+TEST_P(SwpcStep, AMissingListSkipsTheRestOfTheListsButNotTheStorm) {
   std::filesystem::remove(sandbox_ / "ftp/pub/lists/iono_day/Athens_iono.txt");
   testing::FtpServer ftp(sandbox_ / "ftp");
-  LoadFileStorm(acquisition_, Endpoints(ftp.Port()));
+  Step(Endpoints(ftp.Port()));
   EXPECT_EQ(testing::RowCount(db_, "WarsawFoF2"), 2);
   EXPECT_EQ(testing::RowCount(db_, "NiueFoF2"), 0);
   EXPECT_EQ(testing::RowCount(db_, "STORM"), 5);
 }
 
-TEST_F(SwpcStep, AnUntrustedCertificateRefusesTheStormFiles) {
+TEST_P(SwpcStep, AnUntrustedCertificateRefusesTheStormFiles) {
   acquisition_.BeginCycle(FetchOptions{});
-  LoadFileStorm(acquisition_, Endpoints(1));
+  Step(Endpoints(1));
   EXPECT_EQ(testing::RowCount(db_, "STORM"), 0);
   const auto journal = JournalTexts();
   EXPECT_EQ(journal.back(),
             " Файл " + https_.Url("/text/") + "storm-corrections-today.txt не принят.");
 }
+
+INSTANTIATE_TEST_SUITE_P(FtpFiles, SwpcStep, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ahead" : "InTurn"; });
 
 }  // namespace
 }  // namespace talver
