@@ -27,8 +27,8 @@ status=0
 [ "$status" -eq 2 ] || fail "started without a mode it must refuse (status $status)"
 "$talver" 2>&1 | grep -q 'окно оператора в эту сборку не встроено' || fail "no refusal text"
 
-# One cycle with every source pointed at a port where nothing listens: each file is refused,
-# and the run ends normally.
+# One cycle with every source pointed at a port where nothing listens: the first files are
+# refused, the server is given up for the rest, and the run ends normally.
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 "$talver" --create-database "$data/dbPrognoz.sqlite"
@@ -48,7 +48,8 @@ EOF
 "$talver" --once --data-dir "$data" >"$data/out.txt" 2>&1 || fail "--once: $(cat "$data/out.txt")"
 grep -q 'Файл http://127.0.0.1:1/Moscow/data/.* не принят.' "$data/Log.txt" ||
   fail "the Moscow walk did not run"
-grep -q 'Файл http://127.0.0.1:1/OneDaySecure/PQ052_.* не принят.' "$data/Log.txt" ||
-  fail "the Prague walk did not run"
+# Moscow, Novosibirsk, Rome, Prague and the storm corrections each name the server once.
+given_up=$(grep -c 'Сервер 127.0.0.1:1 не отвечает: пропущено' "$data/Log.txt" || true)
+[ "$given_up" -eq 5 ] || fail "the walks did not all run ($given_up of 5 gave the server up)"
 grep -q 'Нет соединения с 127.0.0.1' "$data/out.txt" || fail "the SWPC step did not run"
 echo "check-server-build: the server build is fine"
