@@ -51,7 +51,8 @@ bool ConvertWholeText(std::string_view text, double& value) {
 
 double StrToFloatTolerant(std::string_view text) {
   const std::string_view trimmed = Trim(text);
-  if (trimmed.empty()) {
+  // "e" is no number character, and no separator either: "1e2" is not 1.2.
+  if (trimmed.empty() || trimmed.find('e') != std::string_view::npos) {
     return -1;
   }
   int others = 0;
@@ -111,7 +112,7 @@ bool IsPlainNumber(std::string_view text) {
   if (digits == 0) {
     return false;
   }
-  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+  if (i < n && text[i] == 'E') {  // as StrToFloatTolerant reads it: "1e2" is no number
     ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) {
       ++i;

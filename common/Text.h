@@ -12,14 +12,15 @@ namespace talver {
 std::string StrReplaceAll(std::string_view source, std::string_view search,
                           std::string_view replacement);
 
-// Number from a text that may use "," or "." as its decimal separator; -1 on failure.
+// Number from a text that may use "," or "." as its decimal separator; -1 on failure, and
+// for any text with a lower-case "e".
 double StrToFloatTolerant(std::string_view text);
 
 // General format with 14 significant digits, with `separator` as the decimal separator.
 std::string FloatToStrSep(char separator, double number);
 
 // True for a plain decimal number such as "4.35", "-1", "05.1" or "1E5"; nothing else
-// ("N/A", "4,35", blanks) may reach the database as a value.
+// ("N/A", "4,35", "1e5", blanks) may reach the database as a value.
 bool IsPlainNumber(std::string_view text);
 
 // Whole number in decimal, optionally signed and padded with blanks; false otherwise.

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
 
 #include "common/Text.h"
 
@@ -73,7 +76,8 @@ std::string DatabaseOpenMessage(std::string_view cause) {
          std::string(cause);
 }
 
-Database::Database(const std::filesystem::path& file) : db_(nullptr, &sqlite3_close) {
+Database::Database(const std::filesystem::path& file, int busyTimeoutMs)
+    : db_(nullptr, &sqlite3_close) {
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   db_.reset(raw);
@@ -82,25 +86,50 @@ Database::Database(const std::filesystem::path& file) : db_(nullptr, &sqlite3_cl
     throw DatabaseOpenError(DatabaseOpenMessage(cause + ": " + file.string()));
   }
   try {
-    sqlite3_busy_timeout(raw, 10000);
+    sqlite3_busy_timeout(raw, busyTimeoutMs);
     const SqlRows tables = Query("SELECT name FROM sqlite_master WHERE type = 'table'");
-    std::string missing;
     for (const auto& table : Tables()) {
       bool found = false;
       for (const auto& row : tables.rows) {
         found = found || EqualsIgnoreCase(AsText(row[0]), table.name);
       }
       if (!found) {
-        missing += (missing.empty() ? "" : ", ") + table.name;
+        missing_.push_back(table.name);
       }
     }
-    if (!missing.empty()) {
-      throw DatabaseError("в базе " + file.string() + " нет таблиц: " + missing);
+    if (missing_.size() == Tables().size()) {
+      throw DatabaseError("в файле " + file.string() + " нет ни одной таблицы каталога");
     }
-    Query("PRAGMA journal_mode=WAL");
+    SwitchToWal(busyTimeoutMs);
   } catch (const DatabaseError& error) {
     throw DatabaseOpenError(DatabaseOpenMessage(error.what()));
   }
+}
+
+void Database::SwitchToWal(int busyTimeoutMs) {
+  // Readers without write access need the WAL files, so they stay after the last close.
+  int persist = 1;
+  sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  // The switch takes no busy timeout of its own: another writer at start-up is waited for.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+  for (;;) {
+    try {
+      Query("PRAGMA journal_mode=WAL");
+      return;
+    } catch (const DatabaseError&) {
+      const int code = sqlite3_errcode(db_.get());
+      if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+          std::chrono::steady_clock::now() >= end) {
+        throw;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+}
+
+bool Database::Holds(std::string_view table) const {
+  return std::none_of(missing_.begin(), missing_.end(),
+                      [&](const std::string& name) { return EqualsIgnoreCase(name, table); });
 }
 
 Database::~Database() = default;
@@ -147,10 +176,10 @@ void Database::VvodDan(std::string_view sql, const std::vector<SqlValue>& params
 
 void Database::VvodDanBD(std::string_view table, int year, int month, int day,
                          std::string_view column, std::string_view value,
-                         const std::optional<CalendarDate>& previousDay) noexcept {
+                         const std::optional<CalendarDate>& previousDay) {
   const TableDef* def = FindTable(table);
   const ColumnDef* columnDef = def ? def->FindColumn(column) : nullptr;
-  if (!columnDef || def->kind != TableKind::Day || !IsPlainNumber(value)) {
+  if (!columnDef || def->kind != TableKind::Day || !IsPlainNumber(value) || !Holds(def->name)) {
     return;
   }
   const DayRowNames& row = DayRow();
@@ -208,26 +237,31 @@ std::string ByYearMonthDay() {
 }  // namespace
 
 void Database::InsertFile(const Station& station, const CalendarDate& date) {
-  const WriteBatch batch(*this);
   for (const auto& table : station.tables) {
+    if (!Holds(table.name)) {
+      continue;
+    }
     const std::string quoted = QuoteIdentifier(CatalogueTable(table.name).name);
     const SqlRows existing =
         Query("SELECT " + QuoteIdentifier(DayRow().day) + " FROM " + quoted + " WHERE (" +
                   ByYearMonthDay() + ")",
               {std::int64_t{date.year}, std::int64_t{date.month}, std::int64_t{date.day}});
     if (existing.rows.empty()) {
-      VvodDan(InsertDayRowStatement(quoted), DayRowValues(date));
+      Execute(InsertDayRowStatement(quoted), DayRowValues(date));
     }
   }
 }
 
 void Database::EnsureDayRow(std::string_view table, const CalendarDate& date) {
+  if (!Holds(table)) {
+    return;
+  }
   const std::string quoted = QuoteIdentifier(CatalogueTable(table).name);
   const std::string data = QuoteIdentifier(DayRow().data);
   const SqlRows existing =
       Query("SELECT " + data + " FROM " + quoted + " WHERE " + data + " = ?", {date.Iso()});
   if (existing.rows.empty()) {
-    VvodDan(InsertDayRowStatement(quoted), DayRowValues(date));
+    Execute(InsertDayRowStatement(quoted), DayRowValues(date));
   }
 }
 
@@ -259,24 +293,19 @@ std::optional<SqlValue> Database::DayCell(std::string_view table, std::string_vi
   return rows.rows[0][0];
 }
 
-WriteBatch::WriteBatch(Database& database) noexcept : database_(database) {
-  try {
-    database_.Execute("BEGIN IMMEDIATE");
-    active_ = true;
-  } catch (const DatabaseError&) {
-    // Each statement then commits on its own.
+Transaction::Transaction(Database& database) : database_(database) {
+  database_.Execute("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+  if (open_) {
+    database_.VvodDan("ROLLBACK");
   }
 }
 
-WriteBatch::~WriteBatch() {
-  if (!active_) {
-    return;
-  }
-  try {
-    database_.Execute("COMMIT");
-  } catch (const DatabaseError&) {
-    database_.VvodDan("ROLLBACK");
-  }
+void Transaction::Commit() {
+  database_.Execute("COMMIT");
+  open_ = false;
 }
 
 std::optional<double> AsNumber(const SqlValue& value) {

@@ -40,11 +40,15 @@ class DatabaseOpenError : public DatabaseError {
 // The D0CCAE0C message for a failed open with its cause.
 std::string DatabaseOpenMessage(std::string_view cause);
 
+inline constexpr int kDefaultBusyTimeoutMs = 60000;
+
 class Database {
  public:
-  // Opens an existing file read-write (never creates one), checks that every catalogue table
-  // is there, and turns on WAL with a busy timeout so readers never make a write fail.
-  explicit Database(const std::filesystem::path& file);
+  // Opens an existing file read-write (never creates one) and turns on WAL, kept in place after
+  // the last connection closes so that read-only readers keep working, with a busy timeout so
+  // that readers never make a write fail. A file holding none of the catalogue's tables is
+  // refused; one that lacks some opens, and MissingTables() names them.
+  explicit Database(const std::filesystem::path& file, int busyTimeoutMs = kDefaultBusyTimeoutMs);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -52,23 +56,29 @@ class Database {
   void Execute(std::string_view sql, const std::vector<SqlValue>& params = {});
   SqlRows Query(std::string_view sql, const std::vector<SqlValue>& params = {});
 
-  // Executes one statement and discards any error.
+  // Executes one statement and discards any error: for the exit sequence, where nothing is
+  // left to report to.
   void VvodDan(std::string_view sql, const std::vector<SqlValue>& params = {}) noexcept;
 
   // Writes one value into the day row (year, month, day) of a table; with a previous day,
-  // also into its column "24". A value text that is not a plain number, or a table or column
-  // the catalogue does not hold, writes nothing, like a statement that fails.
+  // also into its last column ("24"). A value text that is not a plain number, a table or
+  // column the catalogue does not hold, or a table this database lacks, writes nothing. A
+  // statement that fails raises DatabaseError.
   void VvodDanBD(std::string_view table, int year, int month, int day, std::string_view column,
                  std::string_view value,
-                 const std::optional<CalendarDate>& previousDay = std::nullopt) noexcept;
+                 const std::optional<CalendarDate>& previousDay = std::nullopt);
 
-  // Creates the missing day rows of a date in a Parus station's five tables, found by Year,
-  // Month and Day. An error of the existence check raises.
+  // Creates the missing day rows of a date in a Parus station's tables, found by Year, Month
+  // and Day. Raises DatabaseError.
   void InsertFile(const Station& station, const CalendarDate& date);
 
-  // Creates the day row of a date when the table has none with that Data; an error of the
-  // existence check raises.
+  // Creates the day row of a date when the table has none with that Data. Raises
+  // DatabaseError.
   void EnsureDayRow(std::string_view table, const CalendarDate& date);
+
+  // Catalogue tables this database does not hold; writes to them are skipped.
+  const std::vector<std::string>& MissingTables() const { return missing_; }
+  bool Holds(std::string_view table) const;
 
   // One column of a day table over the rows dated `first` … `last`, as stored.
   std::vector<SqlValue> DayColumnBetween(std::string_view table, std::string_view column,
@@ -80,23 +90,25 @@ class Database {
  private:
   const TableDef& CatalogueTable(std::string_view table) const;
   const ColumnDef& CatalogueColumn(const TableDef& table, std::string_view column) const;
+  void SwitchToWal(int busyTimeoutMs);
 
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> db_;
+  std::vector<std::string> missing_;
 };
 
-// Groups the writes of one file into one transaction, committed when it ends, so a file costs
-// one sync of the journal instead of one per value. When the database will not begin one, each
-// statement stands alone as it would without it.
-class WriteBatch {
+// The database work of one file: begun when made (waiting for the write lock up to the busy
+// timeout), committed by Commit(), rolled back when it ends without. Raises DatabaseError.
+class Transaction {
  public:
-  explicit WriteBatch(Database& database) noexcept;
-  ~WriteBatch();
-  WriteBatch(const WriteBatch&) = delete;
-  WriteBatch& operator=(const WriteBatch&) = delete;
+  explicit Transaction(Database& database);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
 
  private:
   Database& database_;
-  bool active_ = false;
+  bool open_ = true;
 };
 
 // Numeric value of a result cell (integer or real); nullopt for NULL or text.

@@ -23,6 +23,9 @@ const ColumnDef& FreshnessColumn(std::string_view column) {
 
 void LastTimeData(Database& database, const FreshnessColumns& columns,
                   const FreshnessStamp& stamp) {
+  if (!database.Holds(FreshnessTable())) {
+    return;
+  }
   database.Execute("UPDATE " + QuoteIdentifier(FreshnessTable()) + " SET " +
                        QuoteIdentifier(FreshnessColumn(columns.date).name) + " = ?, " +
                        QuoteIdentifier(FreshnessColumn(columns.time).name) + " = ?",

@@ -37,6 +37,9 @@ void WriteF107W(Database& database, double flux, double wolf, const CalendarDate
 void WriteAk(Database& database, const CalendarDate& date, std::int64_t ap,
              const std::array<std::int64_t, 8>& k) {
   const AkNames& names = AkTable();
+  if (!database.Holds(names.table)) {
+    return;
+  }
   const std::string table = QuoteIdentifier(names.table);
   std::vector<std::string> columns{names.data, names.ap};
   std::vector<SqlValue> values{date.Iso(), ap};
@@ -45,14 +48,17 @@ void WriteAk(Database& database, const CalendarDate& date, std::int64_t ap,
     values.emplace_back(k[i]);
   }
   if (database.Query("SELECT 1 FROM " + table).rows.size() > 1) {
-    database.VvodDan("DELETE FROM " + table);
+    database.Execute("DELETE FROM " + table);
   }
-  database.VvodDan("INSERT INTO " + table + " " + ColumnList(columns), values);
+  database.Execute("INSERT INTO " + table + " " + ColumnList(columns), values);
 }
 
 void InsertStormLine(Database& database, const CalendarDate& date, int ut,
                      const std::array<double, 8>& values) {
   const StormNames& names = StormTable();
+  if (!database.Holds(names.table)) {
+    return;
+  }
   const std::string table = QuoteIdentifier(names.table);
   const SqlRows existing =
       database.Query("SELECT 1 FROM " + table + " WHERE " + QuoteIdentifier(names.data) +
@@ -65,11 +71,14 @@ void InsertStormLine(Database& database, const CalendarDate& date, int ut,
   columns.insert(columns.end(), names.corrections.begin(), names.corrections.end());
   std::vector<SqlValue> row{date.Iso(), std::int64_t{ut}};
   row.insert(row.end(), values.begin(), values.end());
-  database.VvodDan("INSERT INTO " + table + " " + ColumnList(columns), row);
+  database.Execute("INSERT INTO " + table + " " + ColumnList(columns), row);
 }
 
 std::optional<StormRowCells> LastStormRow(Database& database) {
   const StormNames& names = StormTable();
+  if (!database.Holds(names.table)) {
+    return std::nullopt;
+  }
   const SqlRows last =
       database.Query("SELECT " + QuoteIdentifier(names.ut) + ", " + QuoteIdentifier(names.hap) +
                      ", " + QuoteIdentifier(names.data) + " FROM " + QuoteIdentifier(names.table) +

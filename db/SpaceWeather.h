@@ -11,18 +11,20 @@
 
 namespace talver {
 
+// Each write is skipped when this database lacks its table, and raises DatabaseError when a
+// statement fails.
+
 // The solar-index table keeps one row: inserted into an empty table, otherwise every row is
-// overwritten. Raises DatabaseError when the table cannot be read; a write that fails changes
-// nothing.
+// overwritten.
 void WriteF107W(Database& database, double flux, double wolf, const CalendarDate& date);
 
 // The daily-index table keeps at most two rows: it is emptied when it holds more than one, then
-// gets the new row. Raises DatabaseError when the table cannot be read.
+// gets the new row.
 void WriteAk(Database& database, const CalendarDate& date, std::int64_t ap,
              const std::array<std::int64_t, 8>& k);
 
 // Inserts one correction line unless the table has a row of that date and UT hour already.
-// `values` are Hap, IntAp and the six corrections. Raises DatabaseError when the check fails.
+// `values` are Hap, IntAp and the six corrections.
 void InsertStormLine(Database& database, const CalendarDate& date, int ut,
                      const std::array<double, 8>& values);
 

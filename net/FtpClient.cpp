@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "net/Fetcher.h"
 
@@ -14,7 +16,11 @@ struct FtpClient::Handle {
   CURL* curl = nullptr;
   char error[CURL_ERROR_SIZE] = {};
   std::FILE* file = nullptr;
+  std::int64_t written = 0;
+  std::int64_t cap = 0;
+  std::int64_t announced = -1;  // the answer to SIZE, -1 without one
   bool writeFailed = false;
+  bool tooLarge = false;
   bool stalled = false;
   bool inTransfer = false;
   curl_off_t lastBytes = -1;
@@ -45,6 +51,18 @@ int Debug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
       }
       break;
     case CURLINFO_HEADER_IN:
+      if (handle.inTransfer && text.rfind("213 ", 0) == 0) {
+        std::int64_t size = 0;
+        const auto digits = text.substr(4);
+        const auto end = digits.find_first_not_of("0123456789");
+        if (std::from_chars(digits.data(), digits.data() + (end == std::string_view::npos
+                                                                ? digits.size()
+                                                                : end),
+                            size)
+                .ec == std::errc()) {
+          handle.announced = size;
+        }
+      }
       if (events.received) {
         events.received(text);
       }
@@ -70,10 +88,15 @@ std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
   if (!handle.inTransfer) {
     return bytes;  // libcurl passes the facts of a SIZE query ("Content-Length: …") here too
   }
+  if (handle.written + static_cast<std::int64_t>(bytes) > handle.cap) {
+    handle.tooLarge = true;
+    return 0;
+  }
   if (!handle.file || std::fwrite(data, 1, bytes, handle.file) != bytes) {
     handle.writeFailed = true;
     return 0;
   }
+  handle.written += static_cast<std::int64_t>(bytes);
   return bytes;
 }
 
@@ -88,7 +111,8 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
     handle.lastTotal = total;
     handle.lastActivity = clock;
     if (handle.inTransfer && handle.events->work) {
-      handle.events->work(static_cast<std::int64_t>(now), static_cast<std::int64_t>(total));
+      handle.events->work(static_cast<std::int64_t>(now),
+                          handle.announced > 0 ? handle.announced : 0);
     }
   } else if (clock - handle.lastActivity > std::chrono::milliseconds(handle.idleTimeoutMs)) {
     handle.stalled = true;
@@ -104,6 +128,7 @@ FtpClient::FtpClient(FtpEvents events, FtpOptions options)
   InitialiseCurl();
   handle_->events = &events_;
   handle_->idleTimeoutMs = options_.idleTimeoutMs;
+  handle_->cap = options_.maxBodyBytes;
   handle_->cancelled = &options_.cancelled;
 }
 
@@ -134,6 +159,7 @@ void FtpClient::Connect(const std::string& host, int port) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, (options_.idleTimeoutMs + 999) / 1000);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options_.transferTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   // One CWD to the whole path, and once per directory: libcurl remembers where it is.
   curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);  // passive: EPSV, then PASV
@@ -174,18 +200,29 @@ void FtpClient::Perform(const std::string& url, bool body) {
   handle_->error[0] = 0;
   handle_->stalled = false;
   handle_->writeFailed = false;
+  handle_->tooLarge = false;
   handle_->lastBytes = -1;
   handle_->lastTotal = -1;
   handle_->lastActivity = std::chrono::steady_clock::now();
   const CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK) {
     std::string message = handle_->error[0] ? handle_->error : curl_easy_strerror(code);
+    bool connectionLost = true;
     if (handle_->stalled) {
       message = "сервер молчит дольше " + std::to_string(options_.idleTimeoutMs) + " мс";
+    } else if (handle_->tooLarge) {
+      message = "файл больше " + std::to_string(options_.maxBodyBytes) + " байт";
+      connectionLost = false;
     } else if (handle_->writeFailed) {
       message = "не удаётся записать принятый файл";
+      connectionLost = false;
+    } else {
+      // The server answered for this file alone: no such file, refused, or cut short.
+      connectionLost = code != CURLE_REMOTE_FILE_NOT_FOUND && code != CURLE_FTP_COULDNT_RETR_FILE &&
+                       code != CURLE_REMOTE_ACCESS_DENIED && code != CURLE_PARTIAL_FILE &&
+                       code != CURLE_QUOTE_ERROR;
     }
-    throw FtpError(message);
+    throw FtpError(message, connectionLost);
   }
 }
 
@@ -216,10 +253,24 @@ void FtpClient::Get(const std::string& file, const std::filesystem::path& local)
   if (events_.workBegin) {
     events_.workBegin(0);
   }
+  // One SIZE for the announced size; a server without the command still gives the file.
+  const std::string size = "*SIZE " + file;
+  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> prequote(
+      curl_slist_append(nullptr, size.c_str()), &curl_slist_free_all);
+  curl_easy_setopt(handle_->curl, CURLOPT_PREQUOTE, prequote.get());
   handle_->inTransfer = true;
+  handle_->written = 0;
+  handle_->announced = -1;
   try {
     Perform(Url(directory_ + file), true);
+    curl_easy_setopt(handle_->curl, CURLOPT_PREQUOTE, nullptr);
+    if (handle_->written < handle_->announced) {
+      throw FtpError("получено " + std::to_string(handle_->written) + " байт из объявленных " +
+                         std::to_string(handle_->announced),
+                     false);
+    }
   } catch (const FtpError&) {
+    curl_easy_setopt(handle_->curl, CURLOPT_PREQUOTE, nullptr);
     handle_->inTransfer = false;
     std::fclose(handle_->file);
     handle_->file = nullptr;

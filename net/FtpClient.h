@@ -12,10 +12,17 @@
 
 namespace talver {
 
-// A network or protocol error of the FTP client itself.
+// An error of the FTP client. One that concerns a single file (no such file, refused, cut
+// short, too big) leaves the connection usable for the next; a lost, silent or broken
+// connection does not.
 class FtpError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FtpError(const std::string& what, bool connectionLost = true)
+      : std::runtime_error(what), connectionLost_(connectionLost) {}
+  bool ConnectionLost() const { return connectionLost_; }
+
+ private:
+  bool connectionLost_;
 };
 
 struct FtpEvents {
@@ -32,6 +39,7 @@ struct FtpOptions {
   long connectTimeoutMs = 10000;
   long idleTimeoutMs = 30000;       // no byte and no reply for this long aborts
   long transferTimeoutMs = 120000;  // one command or transfer, however the bytes trickle
+  std::int64_t maxBodyBytes = 64 * 1024 * 1024;
   // Asked while a transfer runs; true aborts it (the program is closing).
   std::function<bool()> cancelled;
 };
@@ -51,8 +59,9 @@ class FtpClient {
   // Raises FtpError when the server has no such directory.
   void ChangeDir(const std::string& directory);
   // Fetches a file of the current directory to `local`, replacing any file there, never
-  // resuming: EPSV, SIZE (whose answer the work events carry) and RETR. Raises FtpError; a
-  // failed transfer leaves no file behind.
+  // resuming: EPSV, SIZE (whose answer the work events carry) and RETR, read to the end of the
+  // data connection. The file is taken only when the server confirms the transfer and at
+  // least the announced bytes arrived. Raises FtpError; a failed transfer leaves no file.
   void Get(const std::string& file, const std::filesystem::path& local);
 
   // The libcurl handle and the state its callbacks share.

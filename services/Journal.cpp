@@ -63,14 +63,17 @@ void Journal::SetFileName(const std::filesystem::path& file) {
     return;  // a missing file starts an empty journal; the first write creates it
   }
   records_ = ParseJournalFile(content);
-  std::int64_t expected = 0;
+  std::string expected;
   for (const auto& record : records_) {
-    expected += static_cast<std::int64_t>(FormatJournalLine(record).size());
+    expected += FormatJournalLine(record);
   }
-  // Dropped lines or other line ends make the file differ: the next write rewrites it.
-  if (expected == static_cast<std::int64_t>(content.size())) {
-    syncedSize_ = expected;
+  if (expected == content) {
+    syncedSize_ = static_cast<std::int64_t>(content.size());
+    return;
   }
+  // Dropped lines, other line ends or an unended last line: the file becomes the records now,
+  // so that a record appended later never joins a line the journal does not hold.
+  Rewrite();
 }
 
 bool Journal::FileStillMatches() const {

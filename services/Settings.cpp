@@ -5,18 +5,34 @@
 #include <SimpleIni.h>
 #include <sys/stat.h>
 
+#include "common/Files.h"
 #include "common/Text.h"
 
 namespace talver {
 
 namespace {
 
-// A missing file is an empty one; a file that cannot be parsed reads as empty too.
+// A missing file is an empty one. The parser would stop at a NUL byte and everything after it
+// would read as missing, so such a file is refused whole.
 void Load(CSimpleIniA& ini, const std::filesystem::path& file) {
   ini.SetUnicode(true);
   ini.SetSpaces(false);
   ini.SetMultiKey(false);
-  ini.LoadFile(file.c_str());
+  std::string content;
+  try {
+    content = ReadFileText(file);
+  } catch (const std::exception&) {
+    if (std::filesystem::exists(file)) {
+      throw SettingsReadError("Файл настроек " + file.string() + " не читается");
+    }
+    return;
+  }
+  const std::size_t nul = content.find('\0');
+  if (nul != std::string::npos) {
+    throw SettingsReadError("Файл настроек " + file.string() +
+                            " не читается целиком: байт NUL на смещении " + std::to_string(nul));
+  }
+  ini.LoadData(content.data(), content.size());
 }
 
 // Root ignores permission bits, so a file the operator made read-only is honoured here.
@@ -26,6 +42,10 @@ bool IsReadOnly(const std::filesystem::path& file) {
     return false;
   }
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string Unwritable(const std::filesystem::path& file) {
+  return "Файл настроек " + file.string() + " недоступен для записи";
 }
 
 }  // namespace
@@ -49,17 +69,31 @@ std::string Settings::ReadOr(std::string_view section, std::string_view key,
 }
 
 void Settings::Write(std::string_view section, std::string_view key, std::string_view value) const {
+  Write(section, {{key, value}});
+}
+
+void Settings::Write(
+    std::string_view section,
+    const std::vector<std::pair<std::string_view, std::string_view>>& values) const {
   if (IsReadOnly(file_)) {
-    throw SettingsWriteError("файл настроек " + file_.string() + " только для чтения");
+    throw SettingsWriteError(Unwritable(file_));
   }
   CSimpleIniA ini;
   Load(ini, file_);
   const std::string sectionText(section);
-  const std::string keyText(key);
-  const std::string valueText(value);
-  ini.SetValue(sectionText.c_str(), keyText.c_str(), valueText.c_str());
-  if (ini.SaveFile(file_.c_str(), false) < 0) {
-    throw SettingsWriteError("не удаётся записать файл настроек " + file_.string());
+  for (const auto& [key, value] : values) {
+    const std::string keyText(key);
+    const std::string valueText(value);
+    ini.SetValue(sectionText.c_str(), keyText.c_str(), valueText.c_str());
+  }
+  std::string content;
+  if (ini.Save(content, false) < 0) {
+    throw SettingsWriteError(Unwritable(file_));
+  }
+  try {
+    WriteFileText(file_, content);
+  } catch (const std::exception& error) {
+    throw SettingsWriteError(Unwritable(file_) + ": " + error.what());
   }
 }
 

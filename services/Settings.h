@@ -1,30 +1,51 @@
-// The settings file talver.INI: opened, used for one key and closed at every use, so a
-// position written by one step is what the next step (or the next run) reads.
+// The settings file talver.INI: opened, used and closed at every use, so a position written
+// by one step is what the next step (or the next run) reads. Every write replaces the whole
+// file at once, so a crash never leaves part of it.
 #pragma once
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace talver {
 
-class SettingsWriteError : public std::runtime_error {
+class SettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The file does not read back whole (an embedded NUL byte): no key of it is trusted, and it
+// is never rewritten from what could be read.
+class SettingsReadError : public SettingsError {
+ public:
+  using SettingsError::SettingsError;
+};
+
+// "Файл настроек … недоступен для записи".
+class SettingsWriteError : public SettingsError {
+ public:
+  using SettingsError::SettingsError;
 };
 
 class Settings {
  public:
   explicit Settings(std::filesystem::path file) : file_(std::move(file)) {}
 
-  // Sections and keys match without regard to case; anything missing reads as "".
+  // Sections and keys match without regard to case; anything missing reads as "". Raises
+  // SettingsReadError for a file that does not read back whole.
   std::string Read(std::string_view section, std::string_view key) const;
   // Read, with `fallback` for a missing or blank value.
   std::string ReadOr(std::string_view section, std::string_view key,
                      std::string_view fallback) const;
-  // Writes at once; raises SettingsWriteError when the file refuses the write.
+  // Writes at once; raises SettingsWriteError when the file refuses the write, and
+  // SettingsReadError when it does not read back whole.
   void Write(std::string_view section, std::string_view key, std::string_view value) const;
+  // Several keys of one section in one rewrite.
+  void Write(std::string_view section,
+             const std::vector<std::pair<std::string_view, std::string_view>>& values) const;
 
   const std::filesystem::path& File() const { return file_; }
 

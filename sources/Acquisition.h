@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,16 @@ struct Acquisition {
   void BeginCycle(const FetchOptions& options) {
     fetch = options;
     files.Begin(options);
+    reported_.clear();
+  }
+
+  // A fault that would repeat with every file (a settings file that cannot be written): in the
+  // journal and on the status bar once per cycle.
+  void ReportOnce(const std::string& text) {
+    if (reported_.insert(text).second) {
+      journal.AddJournalLine(" -", " " + text);
+      display.SetStatus(text);
+    }
   }
 
   std::filesystem::path TmpFolder() const { return programFolder / "Tmp"; }
@@ -78,6 +89,9 @@ struct Acquisition {
   std::string ApText;
   std::string KiText;
   ProgressBar progress;
+
+ private:
+  std::set<std::string> reported_;
 };
 
 }  // namespace talver

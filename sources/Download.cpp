@@ -31,6 +31,12 @@ struct RemoveWhenDone {
 
 }  // namespace
 
+void ReportNotTaken(Acquisition& acquisition, const std::string& name, const std::string& why) {
+  const std::string text = " Файл " + name + " не принят. Причина: " + why;
+  acquisition.journal.AddJournalLine(" -", text);
+  acquisition.display.SetStatus(text);
+}
+
 FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
                          const ReceivedFileHandler& handler) {
   const FetchedFile fetched = acquisition.files.Take(request, [&] { acquisition.CheckStop(); });
@@ -55,20 +61,33 @@ FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
     acquisition.display.SetStatus(kMissingDataFileText);
     return FileOutcome::NotSaved;
   }
-  AcceptFile accept;
+  Acceptance acceptance;
   try {
-    accept = handler(request, text);
+    acceptance = handler(request, text);
   } catch (const RejectedFile& rejected) {
     Reject(acquisition, request, rejected.what());
     return FileOutcome::Rejected;
   }
-  acquisition.journal.AddJournalLine(" -", " Файл " + request.url + " принят.");
-  if (accept) {
-    accept();
+  try {
+    Transaction transaction(acquisition.database);
+    if (acceptance.store) {
+      acceptance.store();
+    }
+    transaction.Commit();
+  } catch (const CycleStopped&) {
+    throw;
+  } catch (const std::exception& error) {
+    ReportNotTaken(acquisition, request.url, error.what());
+    return FileOutcome::NotStored;
   }
+  if (acceptance.recorded) {
+    acceptance.recorded();
+  }
+  acquisition.journal.AddJournalLine(" -", " Файл " + request.url + " принят." + acceptance.note);
   acquisition.display.SetStatus(kLoadedWaitingText);
   return FileOutcome::Taken;
 }
+
 
 void SkippedFiles::Count(const FileRequest& request, FileOutcome outcome) {
   if (outcome != FileOutcome::Skipped) {
@@ -95,22 +114,22 @@ void SkippedFiles::Report(Acquisition& acquisition) const {
 
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
              std::string_view fileName, const DateTime& nowUtc) {
-  settings.Write("FILE", fileKey, fileName);
-  settings.Write("FILE", dateKey, nowUtc.Text());
+  const std::string time = nowUtc.Text();
+  settings.Write("FILE", {{fileKey, fileName}, {dateKey, time}});
 }
 
-void RecordTakenFile(Acquisition& acquisition, const FileRequest& request,
-                     const std::optional<FreshnessStamp>& newest) {
+void RecordTakenFile(Acquisition& acquisition, const FileRequest& request) {
   const Station& station = *request.station;
-  SaveIni(acquisition.settings, station.web.fileNameKey, station.web.fileDateKey, request.fileName,
-          acquisition.clock.NowUtc());
-  if (newest) {
-    RecordFreshness(acquisition, station, *newest, request.fileName);
+  try {
+    SaveIni(acquisition.settings, station.web.fileNameKey, station.web.fileDateKey,
+            request.fileName, acquisition.clock.NowUtc());
+  } catch (const SettingsError& error) {
+    acquisition.ReportOnce(error.what());
   }
 }
 
-void RecordFreshness(Acquisition& acquisition, const Station& station, const FreshnessStamp& newest,
-                     std::string_view fileName) {
+void StoreFreshness(Acquisition& acquisition, const Station& station,
+                    const FreshnessStamp& newest, std::string_view fileName) {
   try {
     LastTimeData(acquisition.database, station.freshness, newest);
   } catch (const std::exception& error) {
@@ -118,6 +137,7 @@ void RecordFreshness(Acquisition& acquisition, const Station& station, const Fre
                                      "0854CBF4: Ошибка в записи данных имени файла \r\n" +
                                          std::string(fileName) + "\r\n\r\n" + error.what(),
                                      MessageIcon::Error});
+    throw;
   }
 }
 

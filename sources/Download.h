@@ -23,22 +23,32 @@ class RejectedFile : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What to do once a received file is accepted.
-using AcceptFile = std::function<void()>;
+// What a handler makes of a text it will take.
+struct Acceptance {
+  // The database work of the file, all in one transaction: it fails whole or not at all.
+  std::function<void()> store;
+  // After the commit: what is shown, and where the station's walk now stands (SaveIni).
+  std::function<void()> recorded;
+  // Appended to the journal line " Файл … принят.": what of the file was left out.
+  std::string note;
+};
 // Reads the received text (purely) and returns what to do with it; may raise RejectedFile.
 using ReceivedFileHandler =
-    std::function<AcceptFile(const FileRequest& request, std::string_view text)>;
+    std::function<Acceptance(const FileRequest& request, std::string_view text)>;
 
 enum class FileOutcome {
   Taken,     // received, journaled as accepted and handed on
   Refused,   // no answer, an error, a cut-off body or a status other than 200
   NotSaved,  // the body could not be kept in Tmp
-  Rejected,  // its handler would not take it
-  Skipped,   // never sent: its server stopped answering in this cycle
+  Rejected,   // its handler would not take it
+  Skipped,    // never sent: its server stopped answering in this cycle
+  NotStored,  // the database would not take its values: nothing of it stays, it is not taken
 };
 
-// Takes the file of the request (fetched ahead, or now) and hands its text to the handler. A
-// skipped file leaves no trace here: its walk reports its server once (SkippedFiles).
+// Takes the file of the request (fetched ahead, or now) and hands its text to the handler; its
+// database work runs in one transaction, committed before the file is recorded as taken. A
+// skipped file leaves no trace here: its walk reports its server once (SkippedFiles). After a
+// file not stored, a walk goes no further: its position must stay on that file.
 FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
                          const ReceivedFileHandler& handler);
 
@@ -57,14 +67,17 @@ class SkippedFiles {
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
              std::string_view fileName, const DateTime& nowUtc);
 
-// What a station records once it took a file: the file as its last (SaveIni), and, when the
-// file brought data, the time of its newest value in the station's freshness columns.
-void RecordTakenFile(Acquisition& acquisition, const FileRequest& request,
-                     const std::optional<FreshnessStamp>& newest);
+// SaveIni for the station of a taken file. A settings file that refuses the write is reported
+// once per cycle; the file stays stored and is fetched again next cycle.
+void RecordTakenFile(Acquisition& acquisition, const FileRequest& request);
 
-// LastTimeData for a station; a failure is shown in the 0854CBF4 box naming the file.
-void RecordFreshness(Acquisition& acquisition, const Station& station, const FreshnessStamp& newest,
-                     std::string_view fileName);
+// LastTimeData for a station, within the file's transaction; a failure is shown in the
+// 0854CBF4 box naming the file, and raises on to fail the file.
+void StoreFreshness(Acquisition& acquisition, const Station& station,
+                    const FreshnessStamp& newest, std::string_view fileName);
+
+// " Файл … не принят. Причина: …" in the journal and on the status bar.
+void ReportNotTaken(Acquisition& acquisition, const std::string& name, const std::string& why);
 
 inline constexpr std::string_view kMissingDataFileText = "Файл данных не найден";
 

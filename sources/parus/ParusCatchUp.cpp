@@ -91,7 +91,11 @@ ParusWalkPlan PlanParusWalk(const Station& station, std::string_view storedName,
       continues = b > T && b > 356;
     }
     if (continues) {
-      start = CalendarDate::FromDayOfYear(storedYear, b);
+      // Late December is only late enough from early January: a walk never reaches further.
+      const CalendarDate storedDay = CalendarDate::FromDayOfYear(storedYear, b);
+      if (today.DaysSinceEpoch() - storedDay.DaysSinceEpoch() <= kLongestWalkDays) {
+        start = storedDay;
+      }
     }
   }
 
@@ -132,6 +136,24 @@ std::vector<FileRequest> ParusRequests(const Station& station, const ParusWalkPl
   return requests;
 }
 
+namespace {
+
+// InsertFile for the 00 UT file's day, whether or not the file comes: the day's later files
+// need the rows. False when the database refused: the walk stops before the file.
+bool CreateDayRows(Acquisition& acquisition, const FileRequest& request) {
+  try {
+    Transaction transaction(acquisition.database);
+    acquisition.database.InsertFile(*request.station, request.date);
+    transaction.Commit();
+    return true;
+  } catch (const DatabaseError& error) {
+    ReportNotTaken(acquisition, request.url, error.what());
+    return false;
+  }
+}
+
+}  // namespace
+
 std::vector<FileRequest> PlannedParusRequests(const Acquisition& acquisition,
                                               const Station& station, std::string_view baseUrl) {
   const ParusWalkPlan plan =
@@ -152,13 +174,22 @@ void CatchUpParusStation(Acquisition& acquisition, const Station& station,
   }
 
   const ReceivedFileHandler handler = [&acquisition](const FileRequest& request,
-                                                     std::string_view text) -> AcceptFile {
-    const ParusRecord record = ZagruzkaDannyh(text);
-    return [&acquisition, request, record] {
+                                                     std::string_view text) {
+    ParusRecord record;
+    try {
+      record = ZagruzkaDannyh(text);
+    } catch (const ParusFormatError& error) {
+      throw RejectedFile(error.what());
+    }
+    Acceptance acceptance;
+    acceptance.store = [&acquisition, request, record] {
       WriteParusRecord(acquisition.database, *request.station, record, request.previousDay);
-      RecordTakenFile(acquisition, request,
-                      record.accepted ? std::optional(record.newest) : std::nullopt);
+      if (record.accepted) {
+        StoreFreshness(acquisition, *request.station, record.newest, request.fileName);
+      }
     };
+    acceptance.recorded = [&acquisition, request] { RecordTakenFile(acquisition, request); };
+    return acceptance;
   };
 
   const std::string statusPrefix = station.displayName + " ";
@@ -169,10 +200,14 @@ void CatchUpParusStation(Acquisition& acquisition, const Station& station,
     acquisition.CheckStop();
     acquisition.progress.Advance();
     display.SetStatus(statusPrefix + request.fileName);
-    if (request.previousDay) {
-      acquisition.database.InsertFile(station, request.date);
+    if (request.previousDay && !CreateDayRows(acquisition, request)) {
+      break;
     }
-    skipped.Count(request, LoadFileInet(acquisition, request, handler));
+    const FileOutcome outcome = LoadFileInet(acquisition, request, handler);
+    if (outcome == FileOutcome::NotStored) {
+      break;  // the next cycle starts again from this file
+    }
+    skipped.Count(request, outcome);
     if (request.date == now.date && plan.startsToday) {
       display.SetStatus(kLoadedWaitingText);
     }

@@ -29,14 +29,11 @@ std::size_t MarkerColumn(std::string_view line, std::string_view marker) {
 ParusRecord ZagruzkaDannyh(std::string_view text) {
   ParusRecord record;
   const auto lines = SplitLines(text);
-  if (lines.size() < 12) {
-    return record;
-  }
-  const std::string_view first = lines[0];
+  const std::string_view first = lines.empty() ? std::string_view() : lines[0];
   const std::size_t p = MarkerColumn(first, "DATE:");
   const std::size_t q = MarkerColumn(first, "(UT):");
   if (p == 0 || q == 0) {
-    return record;
+    throw ParusFormatError("в первой строке нет \"DATE:\" и \"(UT):\"");
   }
   const std::string_view yearText = Columns(first, p + 6, p + 9);
   const std::string_view monthText = Columns(first, p + 11, p + 12);
@@ -49,7 +46,10 @@ ParusRecord ZagruzkaDannyh(std::string_view text) {
   if (!ParseWholeNumber(yearText, year) || !ParseWholeNumber(monthText, month) ||
       !ParseWholeNumber(dayText, day) || !ParseWholeNumber(hourText, hour) || hour < 0 ||
       hour > 23 || !CalendarDate::IsValid(year, month, day)) {
-    return record;
+    throw ParusFormatError("дата и час первой строки не читаются");
+  }
+  if (lines.size() < 12) {
+    return record;  // a station file too short for its values: taken, nothing stored
   }
 
   const std::string_view foF2 = Columns(lines[2], 14, 19);
@@ -86,7 +86,6 @@ void WriteParusRecord(Database& database, const Station& station, const ParusRec
     return;
   }
   const std::string column = HourColumn(station.scheme, record.hour);
-  const WriteBatch batch(database);
   for (std::size_t i = 0; i < kParusParameters.size(); ++i) {
     if (!record.values[i].empty()) {
       database.VvodDanBD(station.Table(kParusParameters[i]).name, record.date.year,

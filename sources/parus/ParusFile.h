@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@
 namespace talver {
 
 class Database;
+
+// A text that is no station file: line 0 gives no date and hour.
+class ParusFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct ParusRecord {
   // A usable sounding: foF2 is not "N/A" or "NO" (a blank foF2 still counts).
@@ -31,8 +38,9 @@ inline constexpr std::array<Parameter, 5> kParusParameters{
     Parameter::FoF2, Parameter::M3000, Parameter::FoF1, Parameter::Es, Parameter::FoE};
 
 // ZagruzkaDannyh: reads line 0 (date at "DATE:", hour at "(UT):") and the values from their
-// fixed lines and columns. A file too short for those positions, or without a readable date
-// and hour, carries no usable sounding.
+// fixed lines and columns. A text without a readable date and hour on line 0 (a web page, an
+// empty body) raises ParusFormatError; a station file too short for the value positions
+// carries no usable sounding.
 ParusRecord ZagruzkaDannyh(std::string_view text);
 
 // Writes each value into the station's table of it, in the hour's column of the record's day;

@@ -36,7 +36,11 @@ SaoWalkPlan PlanSaoWalk(const Station& station, std::string_view storedName,
       continues = D > T && D > 356;
     }
     if (continues) {
-      start = CalendarDate::FromDayOfYear(year, D);
+      // Late December is only late enough from early January: a walk never reaches further.
+      const CalendarDate storedDay = CalendarDate::FromDayOfYear(year, D);
+      if (todayUtc.DaysSinceEpoch() - storedDay.DaysSinceEpoch() <= kLongestWalkDays) {
+        start = storedDay;
+      }
     }
   }
   for (CalendarDate day = start; day <= todayUtc; day = day.AddDays(1)) {
@@ -81,17 +85,25 @@ void SAOFile(Acquisition& acquisition, const Station& station, std::string_view 
       PlanSaoWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey), today);
 
   const ReceivedFileHandler handler = [&acquisition](const FileRequest& request,
-                                                     std::string_view text) -> AcceptFile {
+                                                     std::string_view text) {
     SaoDay day;
     try {
       day = ZagruzkaDannyhDigizond(text, request.date.year, request.date.DayOfYear());
     } catch (const SaoFormatError& error) {
       throw RejectedFile(error.what());
     }
-    return [&acquisition, request, day] {
+    Acceptance acceptance;
+    for (const auto& record : day.leftOut) {
+      acceptance.note += (acceptance.note.empty() ? " Пропущены записи: " : ", ") + record;
+    }
+    acceptance.store = [&acquisition, request, day] {
       WriteSaoDay(acquisition.database, *request.station, day);
-      RecordTakenFile(acquisition, request, day.loaded ? std::optional(day.newest) : std::nullopt);
+      if (day.loaded) {
+        StoreFreshness(acquisition, *request.station, day.newest, request.fileName);
+      }
     };
+    acceptance.recorded = [&acquisition, request] { RecordTakenFile(acquisition, request); };
+    return acceptance;
   };
 
   if (!plan.storedDayOnly) {
@@ -104,7 +116,11 @@ void SAOFile(Acquisition& acquisition, const Station& station, std::string_view 
       acquisition.progress.Advance();
     }
     display.SetStatus("Загрузка " + request.fileName);
-    skipped.Count(request, LoadFileInet(acquisition, request, handler));
+    const FileOutcome outcome = LoadFileInet(acquisition, request, handler);
+    if (outcome == FileOutcome::NotStored) {
+      break;  // the next cycle starts again from this day
+    }
+    skipped.Count(request, outcome);
   }
   skipped.Report(acquisition);
   if (!plan.storedDayOnly) {

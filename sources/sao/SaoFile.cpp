@@ -46,40 +46,38 @@ std::string TwoDigits(int number) {
 SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear) {
   const auto lines = SplitLines(text);
   const std::string dayKey = "FF" + std::to_string(year) + DayNumber3(dayOfYear);
-
-  std::size_t first = 0;
-  while (first < lines.size() && lines[first].find(dayKey) == std::string_view::npos) {
-    ++first;
-  }
-  if (first == lines.size()) {
-    throw SaoFormatError("в файле нет записей за день " + dayKey.substr(2));
-  }
-  int month = 0;
-  int day = 0;
-  if (!ParseWholeNumber(Columns(lines[first], 10, 11), month) ||
-      !ParseWholeNumber(Columns(lines[first], 12, 13), day) ||
-      !CalendarDate::IsValid(year, month, day)) {
-    throw SaoFormatError("неверная дата в строке " + std::string(lines[first].substr(0, 17)));
+  if (dayOfYear < 1 || dayOfYear > DaysInYear(year)) {
+    throw SaoFormatError("в году " + std::to_string(year) + " нет дня " +
+                         std::to_string(dayOfYear));
   }
   SaoDay result;
-  result.date = CalendarDate{year, month, day};
+  result.date = CalendarDate::FromDayOfYear(year, dayOfYear);
   result.newest.date = result.date.DottedNoZeros();
-  const std::string recordKey = dayKey + std::string(Columns(lines[first], 10, 13));
+  const std::string monthDay = TwoDigits(result.date.month) + TwoDigits(result.date.day);
 
+  int complete = 0;
   int newestFoF2Hour = -1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::size_t at = lines[i].find(recordKey);
+    const std::size_t at = lines[i].find(dayKey);
     if (at == std::string_view::npos) {
       continue;
     }
-    const std::string_view time = lines[i].substr(at + recordKey.size(), 4);
+    // "FF" + year + day number + month and day + hour and minute.
+    const std::string stamp(lines[i].substr(at, dayKey.size() + 8));
+    if (lines[i].substr(at + dayKey.size(), 4) != monthDay) {
+      result.leftOut.push_back(stamp + " (дата не этого дня)");
+      continue;
+    }
+    if (i + 2 >= lines.size()) {
+      result.leftOut.push_back(stamp + " (оборвана)");
+      continue;
+    }
+    ++complete;
+    const std::string_view time = lines[i].substr(at + dayKey.size() + 4, 4);
     int hour = 0;
     if (time.size() != 4 || time.substr(2) != "00" || !ParseWholeNumber(time.substr(0, 2), hour) ||
         hour < 0 || hour > 23) {
       continue;  // a sounding off the full hour is never stored
-    }
-    if (i + 2 >= lines.size()) {
-      throw SaoFormatError("запись " + std::string(lines[i].substr(at, 17)) + " оборвана");
     }
     for (const FieldPosition& field : kFields) {
       const std::string value = FieldValue(lines[i + (field.secondLine ? 2 : 1)], field);
@@ -91,6 +89,13 @@ SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear) {
       newestFoF2Hour = std::max(newestFoF2Hour, hour);
     }
   }
+  if (complete == 0) {
+    std::string why = "в файле нет полных записей за день " + dayKey.substr(2);
+    for (const auto& record : result.leftOut) {
+      why += "; " + record;
+    }
+    throw SaoFormatError(why);
+  }
   if (newestFoF2Hour >= 0) {
     result.loaded = true;
     result.newest.time = TwoDigits(newestFoF2Hour) + ":00";
@@ -99,7 +104,6 @@ SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear) {
 }
 
 void WriteSaoDay(Database& database, const Station& station, const SaoDay& day) {
-  const WriteBatch batch(database);
   for (const Parameter parameter : kSaoParameters) {
     database.EnsureDayRow(station.Table(parameter).name, day.date);
   }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/Date.h"
 #include "db/Catalogue.h"
@@ -33,12 +34,16 @@ struct SaoDay {
   // one, as the file writes it; empty when there is none.
   std::array<std::array<std::string, 7>, 24> hours;
   bool loaded = false;  // some hour has a foF2
+  // The records left out: cut short (the station still writing), or dated another day than the
+  // file's; each as its stamp and why.
+  std::vector<std::string> leftOut;
   // "7.10.2019"; the newest hour with a foF2, "12:00", or empty when none.
   FreshnessStamp newest;
 };
 
-// ZagruzkaDannyhDigizond: the records of day `dayOfYear` of `year` (four digits). Raises
-// SaoFormatError when the file holds no record of that day, or a record is cut short.
+// ZagruzkaDannyhDigizond: the complete records of day `dayOfYear` of `year` (four digits);
+// records cut short or dated otherwise are left out and named. Raises SaoFormatError when the
+// file holds no complete record of that day.
 SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear);
 
 // Creates the station's seven day rows of the date (also when no value came), then writes

@@ -39,11 +39,7 @@ void ZagruzkaF107W(Database& database, Display& display, const DailySolarData& d
   if (!dated || !IsPlainNumber(data.sfi) || !IsPlainNumber(data.w)) {
     return;  // the table keeps what it has
   }
-  try {
-    WriteF107W(database, Number(data.sfi), Number(data.w), CalendarDate{year, month, day});
-  } catch (const DatabaseError&) {
-    // As a failed statement: nothing changes.
-  }
+  WriteF107W(database, Number(data.sfi), Number(data.w), CalendarDate{year, month, day});
 }
 
 DailyGeomagneticData ParseAk(std::string_view text) {
@@ -80,10 +76,7 @@ void ZagruzkaAK(Database& database, const DailyGeomagneticData& data,
   if (!apValid) {
     return;  // the insert could not be formed; the table keeps its rows
   }
-  try {
-    WriteAk(database, localToday, ap, k);
-  } catch (const DatabaseError&) {
-  }
+  WriteAk(database, localToday, ap, k);
 }
 
 }  // namespace talver

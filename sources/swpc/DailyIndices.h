@@ -30,7 +30,7 @@ struct DailySolarData {
 DailySolarData ParseDsd(std::string_view text);
 
 // ZagruzkaF107W: lbWolf "W = …; SFI = …", and the one row of the solar-index table (inserted into
-// an empty table, otherwise overwritten).
+// an empty table, otherwise overwritten). A failed write raises DatabaseError.
 void ZagruzkaF107W(Database& database, Display& display, const DailySolarData& data);
 
 struct DailyGeomagneticData {
@@ -44,7 +44,7 @@ DailyGeomagneticData ParseAk(std::string_view text);
 // ZagruzkaAK: ApText := the A index; KiText := the last K that is not -1; a row dated the
 // local day in the daily-index table, which keeps at most two rows. A K that is not a whole number
 // raises IndexFileError after ApText (and KiText as far as it got) changed, and leaves the table
-// alone.
+// alone; a failed write raises DatabaseError.
 void ZagruzkaAK(Database& database, const DailyGeomagneticData& data,
                 const CalendarDate& localToday, std::string& apText, std::string& kiText);
 

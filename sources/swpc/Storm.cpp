@@ -57,7 +57,6 @@ StormLines ParseStorm(std::string_view text) {
 }
 
 void StoreStorm(Database& database, const CalendarDate& date, const StormLines& storm) {
-  const WriteBatch batch(database);
   for (const StormLine& line : storm.lines) {
     std::array<double, 8> values{};
     bool complete = true;

@@ -203,7 +203,7 @@ void SwpcPrefetch::Run(SwpcEndpoints endpoints, FtpOptions options) {
     ftp.Connect(endpoints.ftpHost, endpoints.ftpPort);
     Publish({});
   } catch (const FtpError& error) {
-    Publish({{}, {}, error.what()});
+    Publish({{}, {}, error.what(), true});
   }
   std::string directory;
   for (const FtpFileRef& ref : SwpcFtpFileOrder()) {
@@ -221,8 +221,12 @@ void SwpcPrefetch::Run(SwpcEndpoints endpoints, FtpOptions options) {
       item.local = local;
     } catch (const FtpError& error) {
       item.error = error.what();
+      item.connectionLost = error.ConnectionLost();
       Publish(std::move(item));
-      break;  // as in its turn: an FTP error ends the rest
+      if (error.ConnectionLost()) {
+        break;  // as in its turn: a lost connection ends the rest
+      }
+      continue;
     }
     Publish(std::move(item));
   }
@@ -271,7 +275,7 @@ class PrefetchedFtpFiles final : public FtpFiles {
     const SwpcPrefetch::Item item = Next();
     display_.Replay(item.events);
     if (item.local.empty()) {
-      throw FtpError(item.error);
+      throw FtpError(item.error, item.connectionLost);
     }
     return item.local;
   }

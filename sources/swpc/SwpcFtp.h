@@ -78,7 +78,8 @@ std::unique_ptr<FtpFiles> LiveFtpFiles(Acquisition& acquisition, const SwpcEndpo
                                        FtpDisplay& display);
 
 // Fetches every file of SwpcFtpFileOrder into Tmp on one connection, in a thread of its own,
-// from its construction on; stops at the first error, and between files once `stop` is set.
+// from its construction on; a file the server will not give is passed over, a lost connection
+// ends the rest, and so does `stop` between files.
 class SwpcPrefetch {
  public:
   SwpcPrefetch(const SwpcEndpoints& endpoints, std::filesystem::path tmpFolder, FtpOptions options,
@@ -95,6 +96,7 @@ class SwpcPrefetch {
     std::vector<FtpEvent> events;
     std::filesystem::path local;  // empty when the transfer failed
     std::string error;
+    bool connectionLost = false;
   };
 
  private:

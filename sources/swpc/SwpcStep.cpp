@@ -1,5 +1,8 @@
 #include "sources/swpc/SwpcStep.h"
 
+#include <functional>
+#include <optional>
+
 #include "common/Files.h"
 #include "common/Text.h"
 #include "sources/Download.h"
@@ -10,18 +13,6 @@
 namespace talver {
 
 namespace {
-
-// An FTP error while DSD.txt is fetched ends the whole step.
-class DsdTransferFailed : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::filesystem::path Fetch(Acquisition& acquisition, FtpFiles& files, const std::string& directory,
-                            const std::string& file) {
-  acquisition.CheckStop();
-  return files.Fetch(directory, file);
-}
 
 // Reads a fetched copy and removes it.
 std::string TakeFile(const std::filesystem::path& local) {
@@ -40,71 +31,120 @@ bool ConnectNasaFTP(Acquisition& acquisition, FtpFiles& files, const SwpcEndpoin
   return true;
 }
 
+// One product in its turn. A file the server would not give is journaled and passed over; a
+// lost connection raises on and ends the FTP part.
+std::optional<std::filesystem::path> FetchProduct(Acquisition& acquisition, FtpFiles& files,
+                                                  const std::string& directory,
+                                                  const std::string& file) {
+  acquisition.CheckStop();
+  try {
+    return files.Fetch(directory, file);
+  } catch (const FtpError& error) {
+    acquisition.journal.AddJournalLine(" -", " Файл " + file + " не принят.");
+    acquisition.display.LogDetail(file + ": " + error.what());
+    if (error.ConnectionLost()) {
+      throw;
+    }
+    return std::nullopt;
+  }
+}
+
+// The reading and storing of one product, its database work in one transaction; a product
+// that cannot be read or stored is journaled with its reason.
+bool StoreProduct(Acquisition& acquisition, const std::string& file,
+                  const std::function<void()>& work) {
+  try {
+    Transaction transaction(acquisition.database);
+    work();
+    transaction.Commit();
+    return true;
+  } catch (const CycleStopped&) {
+    throw;
+  } catch (const std::exception& error) {
+    ReportNotTaken(acquisition, file, error.what());
+    return false;
+  }
+}
+
 void ZagruzkaFtpUSA(Acquisition& acquisition, const std::filesystem::path& local,
                     const Station& station) {
   const std::string file = local.filename().string();
-  const WorldList list = ParseWorldList(ReadFileText(local), station);
-  const auto remove = [&] {
-    std::error_code ignored;
-    std::filesystem::remove(local, ignored);
-  };
+  WorldList list;
+  const bool read = StoreProduct(acquisition, file, [&] {
+    list = ParseWorldList(TakeFile(local), station);
+    if (list.noData) {
+      return;
+    }
+    WriteWorldList(acquisition.database, station, list);
+    if (list.complete) {
+      StoreFreshness(acquisition, station, list.newest, file);
+    }
+  });
+  if (!read) {
+    return;
+  }
   if (list.noData) {
     acquisition.display.SetStatus("Нет данных");
-    remove();
     return;
   }
-  WriteWorldList(acquisition.database, station, list);
-  remove();
-  if (!list.complete) {
-    return;
+  if (list.complete) {
+    acquisition.journal.AddJournalLine(" -", " Файл " + file + " принят.");
   }
-  acquisition.journal.AddJournalLine(" -", " Файл " + file + " принят.");
-  RecordFreshness(acquisition, station, list.newest, file);
 }
 
 void LoadFileInetUSAFtp(Acquisition& acquisition, FtpFiles& files) {
   for (const Station* station : WorldListOrder()) {
-    const auto local = Fetch(acquisition, files, kListsDirectory, WorldListFile(*station));
-    if (!std::filesystem::exists(local)) {
+    const auto local = FetchProduct(acquisition, files, kListsDirectory, WorldListFile(*station));
+    if (!local) {
+      continue;
+    }
+    if (!std::filesystem::exists(*local)) {
       acquisition.progress.SetPosition(0);
       acquisition.display.SetStatus(kMissingDataFileText);
       return;
     }
-    try {
-      ZagruzkaFtpUSA(acquisition, local, *station);
-    } catch (const std::exception& error) {
-      acquisition.display.LogDetail(WorldListFile(*station) + ": " + error.what());
-    }
+    ZagruzkaFtpUSA(acquisition, *local, *station);
   }
 }
 
 void FtpPart(Acquisition& acquisition, FtpFiles& files) {
-  std::filesystem::path dsd;
+  std::optional<std::filesystem::path> dsd;
   try {
-    dsd = Fetch(acquisition, files, kLatestDirectory, "DSD.txt");
-  } catch (const FtpError& error) {
-    throw DsdTransferFailed(error.what());
+    dsd = FetchProduct(acquisition, files, kLatestDirectory, "DSD.txt");
+  } catch (const FtpError&) {
+    acquisition.display.SetStatus("Ошибка ФТП");
+    throw;
   }
-  ZagruzkaF107W(acquisition.database, acquisition.display, ParseDsd(TakeFile(dsd)));
-
-  const auto ak = Fetch(acquisition, files, kLatestDirectory, "AK.txt");
-  const DailyGeomagneticData indices = ParseAk(ReadFileText(ak));
-  ZagruzkaAK(acquisition.database, indices, acquisition.clock.NowLocal().date, acquisition.ApText,
-             acquisition.KiText);
-  TakeFile(ak);
+  if (!dsd) {
+    acquisition.display.SetStatus("Ошибка ФТП");
+  } else {
+    StoreProduct(acquisition, "DSD.txt", [&] {
+      ZagruzkaF107W(acquisition.database, acquisition.display, ParseDsd(TakeFile(*dsd)));
+    });
+  }
+  if (const auto ak = FetchProduct(acquisition, files, kLatestDirectory, "AK.txt")) {
+    StoreProduct(acquisition, "AK.txt", [&] {
+      ZagruzkaAK(acquisition.database, ParseAk(TakeFile(*ak)), acquisition.clock.NowLocal().date,
+                 acquisition.ApText, acquisition.KiText);
+    });
+  }
   LoadFileInetUSAFtp(acquisition, files);
 }
 
 void StormCorrections(Acquisition& acquisition, const SwpcEndpoints& endpoints) {
   const auto handler = [&acquisition](const FileRequest& file, std::string_view text) {
     const StormLines storm = ParseStorm(text);
-    return AcceptFile([&acquisition, file, storm] {
+    Acceptance acceptance;
+    acceptance.store = [&acquisition, file, storm] {
       StoreStorm(acquisition.database, file.date, storm);
-      if (file.fileName == kStormTodayFile) {
+    };
+    if (file.fileName == kStormTodayFile) {
+      acceptance.recorded = [&acquisition, file, storm] {
         ShowStormState(acquisition.display, storm, file.date, acquisition.ApText,
                        acquisition.KiText);
-      }
-    });
+      };
+    }
+    return acceptance;
   };
   SkippedFiles skipped;
   for (const FileRequest& request : PlannedStormRequests(acquisition, endpoints)) {
@@ -164,17 +204,14 @@ void LoadFileStorm(Acquisition& acquisition, const SwpcEndpoints& endpoints,
   } else {
     try {
       FtpPart(acquisition, *files);
-    } catch (const DsdTransferFailed& error) {
-      acquisition.display.SetStatus("Ошибка ФТП");
-      acquisition.display.LogDetail(error.what());
-      files->Disconnect();
-      return;
     } catch (const CycleStopped&) {
       throw;
     } catch (const std::exception& error) {
+      // The connection is gone: the rest of the FTP products wait for the next cycle, the
+      // storm corrections come from another server all the same.
       acquisition.display.LogDetail(std::string("SWPC FTP: ") + error.what());
-      files->Disconnect();
     }
+    files->Disconnect();
   }
   StormCorrections(acquisition, endpoints);
 }

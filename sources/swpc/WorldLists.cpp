@@ -101,7 +101,6 @@ WorldList ParseWorldList(std::string_view text, const Station& station) {
 }
 
 void WriteWorldList(Database& database, const Station& station, const WorldList& list) {
-  const WriteBatch batch(database);
   for (const WorldListDay& day : list.days) {
     for (const Parameter parameter : kRowOrder) {
       database.EnsureDayRow(station.Table(parameter).name, day.date);

@@ -28,5 +28,24 @@ TEST(TmpClean, EmptiesOnlyTheFilesOfTmp) {
   TmpClean(sandbox / "no-such-folder");  // nothing to clean is not an error
 }
 
+TEST(WriteFileText, ReplacesWholeAndLeavesNothingBeside) {
+  testing::Sandbox sandbox;
+  const auto file = sandbox.Write("talver.INI", "[URL]\nMoscow=x\n");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  WriteFileText(file, "[URL]\nMoscow=y\n");
+  EXPECT_EQ(ReadFileText(file), "[URL]\nMoscow=y\n");
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(sandbox.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"talver.INI"});
+  EXPECT_THROW(WriteFileText(sandbox / "no/folder/x", "x"), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace talver

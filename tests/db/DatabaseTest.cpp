@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/support/DbAccess.h"
@@ -29,19 +30,29 @@ TEST(DatabaseOpen, MissingFileFailsWithoutCreatingOne) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST(DatabaseOpen, FileWithoutTheCatalogueTablesFails) {
+TEST(DatabaseOpen, AMissingTableIsNamedAndItsWritesArePassedOver) {
   testing::Sandbox sandbox;
   const auto file = sandbox.CreateDatabaseFile();
   {
     Database db(file);
     db.Execute("DROP TABLE PragafoEp");
+    db.Execute("DROP TABLE NameFileLast");
   }
-  try {
-    Database db(file);
-    FAIL() << "opened a database without PragafoEp";
-  } catch (const DatabaseOpenError& error) {
-    EXPECT_NE(std::string(error.what()).find("PragafoEp"), std::string::npos) << error.what();
-  }
+  Database db(file);
+  EXPECT_EQ(db.MissingTables(), (std::vector<std::string>{"PragafoEp", "NameFileLast"}));
+  const CalendarDate day{2019, 10, 7};
+  db.EnsureDayRow("PragafoEp", day);
+  db.VvodDanBD("PragafoEp", 2019, 10, 7, "5", "1.5");
+  db.EnsureDayRow("PragaFoF2day", day);
+  db.VvodDanBD("PragaFoF2day", 2019, 10, 7, "5", "4.5");
+  EXPECT_EQ(DayValue(db, "PragaFoF2day", day, "5"), 4.5);
+}
+
+TEST(DatabaseOpen, AFileWithNoneOfTheCatalogueIsRefused) {
+  testing::Sandbox sandbox;
+  const auto other = sandbox / "other.sqlite";
+  ASSERT_EQ(std::system(("sqlite3 " + other.string() + " 'CREATE TABLE t (x)'").c_str()), 0);
+  EXPECT_THROW(Database{other}, DatabaseOpenError);
   const auto notDatabase = sandbox.Write("text.sqlite", "this is not a database file at all");
   EXPECT_THROW(Database{notDatabase}, DatabaseOpenError);
 }

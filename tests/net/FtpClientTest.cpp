@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/Files.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/ServerProcess.h"
@@ -81,6 +83,53 @@ TEST_F(FtpClientTest, ErrorsOfTheServerRaiseAndLeaveNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(sandbox_ / "Tmp"));
   client.Get("DSD.txt", sandbox_ / "Tmp/DSD.txt");              // the connection is still good
   EXPECT_EQ(ReadFileText(sandbox_ / "Tmp/DSD.txt"), content_);  // without a size from SIZE
+}
+
+TEST_F(FtpClientTest, TheAnnouncedSizeIsCheckedNotObeyed) {
+  for (const char* name : {"short.txt", "long.txt", "refused.txt", "big.txt", "gone.txt"}) {
+    sandbox_.Write(std::string("ftp/pub/latest/") + name, content_);
+  }
+  sandbox_.Write("ftp/pub/latest/small.txt", "2019 10 07\n");
+  sandbox_.Write("ftp-behaviour.json", R"({"short.txt": {"size": 100},
+      "long.txt": {"size": 999999}, "refused.txt": {"refuse": true}, "gone.txt": {"drop": true}})");
+  testing::FtpServer server(sandbox_ / "ftp", true, sandbox_ / "ftp-behaviour.json");
+  FtpOptions options;
+  options.maxBodyBytes = 2000;
+  Recorded recorded;
+  FtpClient client(Recording(recorded), options);
+  client.Connect("127.0.0.1", server.Port());
+  client.ChangeDir("/pub/latest");
+  options.maxBodyBytes = 64 * 1024 * 1024;
+  FtpClient roomy(Recording(recorded), options);
+  roomy.Connect("127.0.0.1", server.Port());
+  roomy.ChangeDir("/pub/latest");
+
+  // Announced short: read to the end all the same.
+  roomy.Get("short.txt", sandbox_ / "Tmp/short.txt");
+  EXPECT_EQ(ReadFileText(sandbox_ / "Tmp/short.txt"), content_);
+  const struct {
+    FtpClient& client;
+    const char* file;
+    bool connectionLost;
+  } refused[] = {
+      {roomy, "long.txt", false},     // fewer bytes than announced
+      {roomy, "refused.txt", false},  // 550
+      {roomy, "missing.txt", false},  // 550, no such file
+      {client, "big.txt", false},     // over the body cap
+      {roomy, "gone.txt", true},      // the server hangs up
+  };
+  for (const auto& c : refused) {
+    try {
+      c.client.Get(c.file, sandbox_ / "Tmp" / c.file);
+      ADD_FAILURE() << c.file << " was taken";
+    } catch (const FtpError& error) {
+      EXPECT_EQ(error.ConnectionLost(), c.connectionLost) << c.file << ": " << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(sandbox_ / "Tmp" / c.file)) << c.file;
+    if (!c.connectionLost) {
+      c.client.Get("small.txt", sandbox_ / "Tmp/small.txt");  // the connection still serves
+    }
+  }
 }
 
 TEST(FtpClient, NoServerRaisesOnConnect) {

@@ -62,6 +62,21 @@ TEST(Journal, FileAlwaysEqualsTheRecords) {
   EXPECT_EQ(journal.Records().size(), 4u);
 }
 
+TEST(Journal, AfterALoadTheFileIsTheRecords) {
+  // The size of the unended last line equals that of its record as written, which once let
+  // the next record be glued onto it.
+  for (const char* content : {"xx\n[g]h", "[a] -> first", "[a] -> first\n"}) {
+    testing::Sandbox sandbox;
+    const auto file = sandbox.Write("Log.txt", content);
+    Journal journal(kClock);
+    journal.SetFileName(file);
+    EXPECT_EQ(ReadFileText(file), RewriteOf(journal.Records())) << content;
+    journal.SetActive(true);
+    journal.AddJournalLine(" -", " next");
+    EXPECT_EQ(ParseJournalFile(ReadFileText(file)), journal.Records()) << content;
+  }
+}
+
 TEST(Journal, AddingALineAppendsInsteadOfRewriting) {
   testing::Sandbox sandbox;
   const auto file = sandbox.Write("Log.txt", "[a] -> first\r\n");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/Files.h"
 #include "tests/support/Sandbox.h"
 
@@ -51,8 +53,47 @@ TEST(Settings, WriteToReadOnlyFileRaisesAndChangesNothing) {
                                          std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
   const Settings settings(file);
-  EXPECT_THROW(settings.Write("FILE", "FileName", "19280G00.txt"), SettingsWriteError);
+  try {
+    settings.Write("FILE", "FileName", "19280G00.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const SettingsWriteError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Файл настроек " + file.string() + " недоступен для записи");
+  }
   EXPECT_EQ(settings.Read("FILE", "FileName"), "19280F00.txt");
+}
+
+TEST(Settings, AFileThatDoesNotReadWholeIsNeverRewrittenFromAPart) {
+  testing::Sandbox sandbox;
+  const std::string content = std::string("[URL]\nMoscow=http://mirror/\n") + '\0' +
+                              "junk\n[FILE]\nFileName=19280F00.txt\n";
+  const auto file = sandbox.Write("talver.INI", content);
+  const Settings settings(file);
+  for (const auto& use : std::vector<std::function<void()>>{
+           [&] { settings.Read("FILE", "FileName"); },
+           [&] { settings.ReadOr("URL", "Rim", "http://default/"); },
+           [&] { settings.Write("FILE", {{"FileName", "x"}, {"DataFile", "y"}}); }}) {
+    try {
+      use();
+      ADD_FAILURE() << "no error";
+    } catch (const SettingsReadError& error) {
+      EXPECT_NE(std::string(error.what()).find("смещении 28"), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(ReadFileText(file), content);
+}
+
+TEST(Settings, BothKeysOfATakenFileInOneRewrite) {
+  testing::Sandbox sandbox;
+  const auto file = sandbox.Write("talver.INI", "[URL]\nMoscow=http://mirror/\n");
+  const Settings settings(file);
+  settings.Write("FILE", {{"FileName", "19280F00.txt"}, {"DataFile", "07.10.2019 05:20:00"}});
+  EXPECT_EQ(settings.Read("FILE", "FileName"), "19280F00.txt");
+  EXPECT_EQ(settings.Read("FILE", "DataFile"), "07.10.2019 05:20:00");
+  EXPECT_EQ(settings.Read("URL", "Moscow"), "http://mirror/");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left beside it
 }
 
 }  // namespace

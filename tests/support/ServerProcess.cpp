@@ -122,18 +122,23 @@ int HttpServer::Connections() const {
 
 namespace {
 
-std::vector<std::string> FtpArguments(const std::filesystem::path& root, bool reportsSizes) {
+std::vector<std::string> FtpArguments(const std::filesystem::path& root, bool reportsSizes,
+                                      const std::filesystem::path& behaviour) {
   std::vector<std::string> arguments{"--root", root.string()};
   if (!reportsSizes) {
     arguments.emplace_back("--no-size");
+  }
+  if (!behaviour.empty()) {
+    arguments.insert(arguments.end(), {"--behaviour", behaviour.string()});
   }
   return arguments;
 }
 
 }  // namespace
 
-FtpServer::FtpServer(const std::filesystem::path& root, bool reportsSizes)
-    : process_("ftp_server.py", FtpArguments(root, reportsSizes)) {}
+FtpServer::FtpServer(const std::filesystem::path& root, bool reportsSizes,
+                     const std::filesystem::path& behaviour)
+    : process_("ftp_server.py", FtpArguments(root, reportsSizes, behaviour)) {}
 
 TestCertificate MakeTestCertificate(const std::filesystem::path& folder) {
   TestCertificate result{folder / "server.crt", folder / "server.key"};

@@ -48,10 +48,12 @@ class HttpServer {
   ServerProcess process_;
 };
 
-// An anonymous read-only FTP server over a folder.
+// An anonymous read-only FTP server over a folder; the JSON file `behaviour`, read at every
+// command, can make files misbehave (see tests/servers/ftp_server.py).
 class FtpServer {
  public:
-  explicit FtpServer(const std::filesystem::path& root, bool reportsSizes = true);
+  explicit FtpServer(const std::filesystem::path& root, bool reportsSizes = true,
+                     const std::filesystem::path& behaviour = {});
   int Port() const { return process_.Port(); }
   void Stop() { process_.Stop(); }
 

@@ -16,10 +16,12 @@ namespace {
 using testing::ParusFields;
 using Values = std::array<std::string, 5>;
 
+enum class Read { Sounding, NoSounding, NotAStationFile };
+
 struct ParserCase {
   const char* name;
   std::function<void(ParusFields&)> edit;
-  bool accepted;
+  Read read;
   Values values;  // foF2, M(3000)F2, foF1, Es, foE
 };
 
@@ -27,60 +29,61 @@ TEST(ZagruzkaDannyh, ReadsTheFixedLinesAndColumns) {
   const ParserCase cases[] = {
       {"all values",
        [](ParusFields& f) { f.foF1 = "03.90"; },
-       true,
+       Read::Sounding,
        {"04.35", "02.87", "03.90", "03.20", "02.51"}},
       {"N/A and NO fields are absent",
        [](ParusFields& f) {
          f.m3000 = "N/A";
          f.es = "NO";
        },
-       true,
+       Read::Sounding,
        {"04.35", "", "", "", "02.51"}},
-      {"foF2 N/A: no sounding", [](ParusFields& f) { f.foF2 = "N/A"; }, false, {}},
-      {"foF2 NO: no sounding", [](ParusFields& f) { f.foF2 = "NO"; }, false, {}},
+      {"foF2 N/A: no sounding", [](ParusFields& f) { f.foF2 = "N/A"; }, Read::NoSounding, {}},
+      {"foF2 NO: no sounding", [](ParusFields& f) { f.foF2 = "NO"; }, Read::NoSounding, {}},
       {"blank foF2 still counts",
        [](ParusFields& f) { f.foF2 = ""; },
-       true,
+       Read::Sounding,
        {"", "02.87", "", "03.20", "02.51"}},
       {"NO PROFILE FOUND: no foE",
        [](ParusFields& f) { f.profile = "  NO PROFILE FOUND"; },
-       true,
+       Read::Sounding,
        {"04.35", "02.87", "", "03.20", ""}},
       {"NO DATA FOR AIP: no foE",
        [](ParusFields& f) { f.profile = "NO DATA FOR AIP"; },
-       true,
+       Read::Sounding,
        {"04.35", "02.87", "", "03.20", ""}},
       {"blank profile columns: no foE",
        [](ParusFields& f) { f.profile = "AIP"; },
-       true,
+       Read::Sounding,
        {"04.35", "02.87", "", "03.20", ""}},
       {"LF line ends",
        [](ParusFields& f) { f.lineEnd = "\n"; },
-       true,
+       Read::Sounding,
        {"04.35", "02.87", "", "03.20", "02.51"}},
-      {"11 lines are too few", [](ParusFields& f) { f.lines = 11; }, false, {}},
+      {"11 lines are too few", [](ParusFields& f) { f.lines = 11; }, Read::NoSounding, {}},
       {"12 lines without profile suffice",
        [](ParusFields& f) {
          f.lines = 12;
          f.profile = "NO PROFILE FOUND";
        },
-       true,
+       Read::Sounding,
        {"04.35", "02.87", "", "03.20", ""}},
-      {"a profile needs line 16", [](ParusFields& f) { f.lines = 16; }, false, {}},
-      {"no DATE: marker",
-       [](ParusFields& f) {
-         f.station = "Moscow -";
-         f.year = "?";
-       },
-       false,
-       {}},
+      {"a profile needs line 16", [](ParusFields& f) { f.lines = 16; }, Read::NoSounding, {}},
+      {"an unreadable year", [](ParusFields& f) { f.year = "?"; }, Read::NotAStationFile, {}},
+      {"month 13", [](ParusFields& f) { f.month = "13"; }, Read::NotAStationFile, {}},
+      {"hour 24", [](ParusFields& f) { f.hour = "24"; }, Read::NotAStationFile, {}},
   };
   for (const auto& c : cases) {
     ParusFields fields;
     c.edit(fields);
-    const ParusRecord record = ZagruzkaDannyh(testing::ParusFileText(fields));
-    EXPECT_EQ(record.accepted, c.accepted) << c.name;
-    if (c.accepted) {
+    const std::string text = testing::ParusFileText(fields);
+    if (c.read == Read::NotAStationFile) {
+      EXPECT_THROW(ZagruzkaDannyh(text), ParusFormatError) << c.name;
+      continue;
+    }
+    const ParusRecord record = ZagruzkaDannyh(text);
+    EXPECT_EQ(record.accepted, c.read == Read::Sounding) << c.name;
+    if (record.accepted) {
       EXPECT_EQ(record.values, c.values) << c.name;
       EXPECT_EQ(record.date, (CalendarDate{2019, 10, 7})) << c.name;
       EXPECT_EQ(record.hour, 5) << c.name;
@@ -100,9 +103,14 @@ TEST(ZagruzkaDannyh, DateAndHourLoseTheirLeadingZeros) {
 
   fields.hour = "09";
   EXPECT_EQ(ZagruzkaDannyh(testing::ParusFileText(fields)).hour, 9);
-  fields.month = "13";
-  EXPECT_FALSE(ZagruzkaDannyh(testing::ParusFileText(fields)).accepted);
-  EXPECT_FALSE(ZagruzkaDannyh("").accepted);
+}
+
+TEST(ZagruzkaDannyh, BodiesThatAreNoStationFileAreRefused) {
+  for (const char* body :
+       {"", "<html><body>Not yet available</body></html>\n", "\x01\x02junk\xff\n\n",
+        "Moscow - TIME (UT): 05:00\n", "Moscow - DATE: 2019 10 07\n"}) {
+    EXPECT_THROW(ZagruzkaDannyh(body), ParusFormatError) << body;
+  }
 }
 
 TEST(WriteParusRecord, HourZeroAlsoFillsColumn24OfTheDayBefore) {

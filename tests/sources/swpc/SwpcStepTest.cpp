@@ -151,22 +151,23 @@ TEST_P(SwpcStep, TakesTheFilesInTurnWithTheirProtocolTalk) {
   EXPECT_EQ(commands["CWD"], 2);  // each directory once
 }
 
-TEST_P(SwpcStep, AnFtpErrorOnTheSolarDataEndsTheStep) {
+TEST_P(SwpcStep, AMissingProductIsRefusedAndTheOthersGoOn) {
   std::filesystem::remove(sandbox_ / "ftp/pub/latest/DSD.txt");
-  testing::FtpServer ftp(sandbox_ / "ftp");
-  Step(Endpoints(ftp.Port()));
-  EXPECT_EQ(display_.Statuses().back(), "Ошибка ФТП");
-  EXPECT_TRUE(https_.RequestedPaths().empty());
-  EXPECT_EQ(testing::RowCount(db_, "STORM"), 0);
-}
-
-TEST_P(SwpcStep, AMissingListSkipsTheRestOfTheListsButNotTheStorm) {
   std::filesystem::remove(sandbox_ / "ftp/pub/lists/iono_day/Athens_iono.txt");
   testing::FtpServer ftp(sandbox_ / "ftp");
   Step(Endpoints(ftp.Port()));
+  EXPECT_TRUE(StatusShown("Ошибка ФТП"));
+  const auto journal = JournalTexts();
+  for (const char* file : {"DSD.txt", "Athens_iono.txt"}) {
+    EXPECT_EQ(
+        std::count(journal.begin(), journal.end(), " Файл " + std::string(file) + " не принят."), 1)
+        << file;
+  }
+  EXPECT_EQ(testing::RowCount(db_, "F107W"), 0);
+  EXPECT_EQ(testing::RowCount(db_, "AK"), 1);
   EXPECT_EQ(testing::RowCount(db_, "WarsawFoF2"), 2);
-  EXPECT_EQ(testing::RowCount(db_, "NiueFoF2"), 0);
-  EXPECT_EQ(testing::RowCount(db_, "STORM"), 5);
+  EXPECT_EQ(testing::RowCount(db_, "NiueFoF2"), 1);  // the lists after the missing one
+  EXPECT_EQ(testing::RowCount(db_, "STORM"), 5);     // and the storm corrections
 }
 
 TEST_P(SwpcStep, AnUntrustedCertificateRefusesTheStormFiles) {
