@@ -35,6 +35,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--create-database") {
       setMode(RunMode::CreateDatabase, argument);
       result.databaseToCreate = value();
+    } else if (argument == "--upgrade-database") {
+      setMode(RunMode::UpgradeDatabase, argument);
+      result.databaseToCreate = value();
     } else if (argument == "--data-dir") {
       result.dataDir = std::filesystem::path(value());
     } else {
@@ -54,8 +57,12 @@ std::string UsageText(bool windowBuiltIn) {
          "  --data-dir КАТАЛОГ         каталог базы, журнала, Tmp и talver.INI\n"
          "                             (по умолчанию каталог программы)\n"
          "  --create-database ФАЙЛ     создать поставляемую базу данных\n"
+         "  --upgrade-database ФАЙЛ    добавить в базу недостающие таблицы\n"
          "  --version                  версия программы\n"
-         "  --help                     эта справка\n";
+         "  --help                     эта справка\n"
+         "Код завершения: 0 - работа выполнена (--once: цикл прошёл, что бы ни дали\n"
+         "источники); 1 - запуск не удался (база, папка данных, файл настроек) или папка\n"
+         "данных уже занята другим сервером; 2 - неверная командная строка.\n";
 }
 
 std::string VersionText() {

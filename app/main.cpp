@@ -67,6 +67,20 @@ int main(int argc, char** argv) {
         return 1;
       }
       return 0;
+    case RunMode::UpgradeDatabase:
+      try {
+        const auto created = UpgradeDatabase(commandLine.databaseToCreate);
+        if (created.empty()) {
+          std::cout << "talver: в базе есть все таблицы\n";
+        }
+        for (const auto& table : created) {
+          std::cout << "talver: создана таблица " << table << "\n";
+        }
+      } catch (const std::exception& error) {
+        std::cerr << "talver: не удалось дополнить базу данных: " << error.what() << "\n";
+        return 1;
+      }
+      return 0;
     case RunMode::Once:
       return RunOnce(options);
     case RunMode::Headless:

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -93,31 +94,53 @@ const char* TypeName(ColumnType type) {
   return "";
 }
 
-std::string CreateStatements() {
+// The statements that make one table and its indexes (and the one row of the freshness table).
+std::string CreateTableStatements(const TableDef& table) {
   const DayRowNames& row = DayRow();
-  std::string sql = "BEGIN;\n";
-  for (const auto& table : Tables()) {
-    sql += "CREATE TABLE " + QuoteIdentifier(table.name) + " (";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-      sql += (i ? ", " : "") + QuoteIdentifier(table.columns[i].name) + " " +
-             TypeName(table.columns[i].type);
-    }
-    sql += ");\n";
-    if (table.kind == TableKind::Day) {
-      sql += "CREATE UNIQUE INDEX " + QuoteIdentifier(table.name + "_day") + " ON " +
-             QuoteIdentifier(table.name) + " (" + QuoteIdentifier(row.year) + ", " +
-             QuoteIdentifier(row.month) + ", " + QuoteIdentifier(row.day) + ");\n";
-      sql += "CREATE INDEX " + QuoteIdentifier(table.name + "_data") + " ON " +
-             QuoteIdentifier(table.name) + " (" + QuoteIdentifier(row.data) + ");\n";
-    }
+  std::string sql = "CREATE TABLE " + QuoteIdentifier(table.name) + " (";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    sql += (i ? ", " : "") + QuoteIdentifier(table.columns[i].name) + " " +
+           TypeName(table.columns[i].type);
   }
-  const StormNames& storm = StormTable();
-  sql += "CREATE UNIQUE INDEX " + QuoteIdentifier(storm.table + "_hour") + " ON " +
-         QuoteIdentifier(storm.table) + " (" + QuoteIdentifier(storm.data) + ", " +
-         QuoteIdentifier(storm.ut) + ");\n";
-  sql += "INSERT INTO " + QuoteIdentifier(FreshnessTable()) + " DEFAULT VALUES;\n";
-  sql += "COMMIT;\n";
+  sql += ");\n";
+  if (table.kind == TableKind::Day) {
+    sql += "CREATE UNIQUE INDEX " + QuoteIdentifier(table.name + "_day") + " ON " +
+           QuoteIdentifier(table.name) + " (" + QuoteIdentifier(row.year) + ", " +
+           QuoteIdentifier(row.month) + ", " + QuoteIdentifier(row.day) + ");\n";
+    sql += "CREATE INDEX " + QuoteIdentifier(table.name + "_data") + " ON " +
+           QuoteIdentifier(table.name) + " (" + QuoteIdentifier(row.data) + ");\n";
+  }
+  if (table.kind == TableKind::Storm) {
+    const StormNames& storm = StormTable();
+    sql += "CREATE UNIQUE INDEX " + QuoteIdentifier(storm.table + "_hour") + " ON " +
+           QuoteIdentifier(storm.table) + " (" + QuoteIdentifier(storm.data) + ", " +
+           QuoteIdentifier(storm.ut) + ");\n";
+  }
+  if (table.kind == TableKind::Freshness) {
+    sql += "INSERT INTO " + QuoteIdentifier(table.name) + " DEFAULT VALUES;\n";
+  }
   return sql;
+}
+
+using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+Connection Open(const std::filesystem::path& file, int flags) {
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  Connection db(raw, &sqlite3_close);
+  if (opened != SQLITE_OK) {
+    throw std::runtime_error(raw ? sqlite3_errmsg(raw) : "sqlite3_open_v2");
+  }
+  return db;
+}
+
+void Run(sqlite3* db, const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string message = error ? error : "sqlite3_exec";
+    sqlite3_free(error);
+    throw std::runtime_error(message);
+  }
 }
 
 }  // namespace
@@ -162,19 +185,51 @@ void CreateDatabase(const std::filesystem::path& file) {
   if (std::filesystem::exists(file)) {
     throw std::runtime_error("файл " + file.string() + " уже существует");
   }
-  sqlite3* raw = nullptr;
-  const int opened =
-      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
-  if (opened != SQLITE_OK) {
-    throw std::runtime_error(raw ? sqlite3_errmsg(raw) : "sqlite3_open_v2");
+  const Connection db = Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  std::string sql = "BEGIN;\n";
+  for (const auto& table : Tables()) {
+    sql += CreateTableStatements(table);
   }
-  char* error = nullptr;
-  if (sqlite3_exec(db.get(), CreateStatements().c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error ? error : "sqlite3_exec";
-    sqlite3_free(error);
-    throw std::runtime_error(message);
+  Run(db.get(), sql + "COMMIT;\n");
+  // Delivered in WAL mode, its side files kept: a reader without write access can read it
+  // before the server ever ran.
+  Run(db.get(), "PRAGMA journal_mode=WAL;");
+  int persist = 1;
+  sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  Run(db.get(), "SELECT count(*) FROM sqlite_master;");
+}
+
+std::vector<std::string> UpgradeDatabase(const std::filesystem::path& file) {
+  if (!std::filesystem::exists(file)) {
+    throw std::runtime_error("нет файла " + file.string());
   }
+  const Connection db = Open(file, SQLITE_OPEN_READWRITE);
+  sqlite3_busy_timeout(db.get(), 60000);
+  std::vector<std::string> present;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &raw,
+                         nullptr) != SQLITE_OK) {
+    throw std::runtime_error(sqlite3_errmsg(db.get()));
+  }
+  const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> query(raw, &sqlite3_finalize);
+  while (sqlite3_step(raw) == SQLITE_ROW) {
+    present.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+  }
+  std::vector<std::string> created;
+  std::string sql = "BEGIN IMMEDIATE;\n";
+  for (const auto& table : Tables()) {
+    const bool found = std::any_of(present.begin(), present.end(), [&](const std::string& name) {
+      return EqualsIgnoreCase(name, table.name);
+    });
+    if (!found) {
+      sql += CreateTableStatements(table);
+      created.push_back(table.name);
+    }
+  }
+  if (!created.empty()) {
+    Run(db.get(), sql + "COMMIT;\n");
+  }
+  return created;
 }
 
 }  // namespace talver

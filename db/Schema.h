@@ -43,7 +43,12 @@ std::string QuoteIdentifier(std::string_view name);
 std::string HourColumn(HourScheme scheme, int hour);
 
 // Writes the delivered database: every table with its indexes, and the one row of
-// the freshness table. Refuses to touch an existing file. Throws std::runtime_error.
+// the freshness table, in WAL mode. Refuses to touch an existing file. Throws
+// std::runtime_error.
 void CreateDatabase(const std::filesystem::path& file);
+
+// Adds the catalogue tables an existing database lacks, with their indexes, and touches
+// nothing else; returns their names. Throws std::runtime_error.
+std::vector<std::string> UpgradeDatabase(const std::filesystem::path& file);
 
 }  // namespace talver

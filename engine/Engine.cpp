@@ -83,6 +83,13 @@ void Engine::Guarded(const char* step, const std::function<void()>& work) {
   }
   try {
     work();
+  } catch (const SettingsError& error) {
+    // Never a default in place of a key the file did not give: the step waits for the file.
+    if (acquisition_) {
+      acquisition_->ReportOnce(error.what());
+    } else {
+      display_.LogDetail(error.what());
+    }
   } catch (const std::exception& error) {
     display_.LogDetail("ошибка пропущена (" + std::string(step) + "): " + error.what());
   } catch (...) {
@@ -90,25 +97,37 @@ void Engine::Guarded(const char* step, const std::function<void()>& work) {
   }
 }
 
-bool Engine::FormCreate() {
+StartUp Engine::FormCreate() {
   display_.ShowSolarIndices("");
   display_.SetBusyWarning(false);
   display_.ShowJournalSize("Размер журнала", false);
   display_.SetTitle(kDesignTitle);
 
-  passiveMode_ = settings_.Read("INET", "Passive");
-  int index = 0;
-  if (!ParseWholeNumber(settings_.Read("BDIONO", "IstDan"), index) || index < 0 || index > 24) {
-    index = 0;
+  std::filesystem::path databasePath;
+  int busyTimeoutMs = kDefaultBusyTimeoutMs;
+  try {
+    passiveMode_ = settings_.Read("INET", "Passive");
+    int index = 0;
+    if (!ParseWholeNumber(settings_.Read("BDIONO", "IstDan"), index) || index < 0 || index > 24) {
+      index = 0;
+    }
+    selectedSource_ = index;
+    display_.SetSelectedSource(index);
+    databasePath = DatabasePath();
+    int seconds = 0;
+    if (ParseWholeNumber(settings_.Read("BDIONO", "BusyTimeout"), seconds) && seconds >= 0) {
+      busyTimeoutMs = seconds * 1000;
+    }
+  } catch (const SettingsReadError& error) {
+    display_.ShowMessage({"", error.what(), MessageIcon::Error});
+    return StartUp::UnreadableSettings;
   }
-  selectedSource_ = index;
-  display_.SetSelectedSource(index);
 
   try {
-    database_ = std::make_unique<Database>(DatabasePath());
+    database_ = std::make_unique<Database>(databasePath, busyTimeoutMs);
   } catch (const DatabaseOpenError& error) {
     display_.ShowMessage({"", error.what(), MessageIcon::Error});
-    return false;
+    return StartUp::NoDatabase;
   }
   acquisition_ = std::make_unique<Acquisition>(options_.programFolder, settings_, journal_,
                                                display_, *database_, clock_, *fetcher_);
@@ -118,13 +137,21 @@ bool Engine::FormCreate() {
   internetOnline_ = false;
   InetConnectProverka();
   AddOpeningLines(journal_);
+  if (!database_->MissingTables().empty()) {
+    std::string names;
+    for (const auto& table : database_->MissingTables()) {
+      names += (names.empty() ? "" : ", ") + table;
+    }
+    journal_.AddJournalLine(" -", " В базе нет таблиц: " + names +
+                                      ". Их значения не записываются (talver --upgrade-database).");
+  }
 
   try {
     FolderCreate();
   } catch (const std::exception& error) {
     // An unusable working folder ends the start-up here, as any escaped error would.
     display_.LogDetail(error.what());
-    return true;
+    return StartUp::NoWorkingFolder;
   }
   display_.SetPassiveMode(passiveMode_ == "1");
   if (internetOnline_) {
@@ -137,7 +164,7 @@ bool Engine::FormCreate() {
     });
   }
   TimeNextZapusk();
-  return true;
+  return StartUp::Ready;
 }
 
 void Engine::ShowInternetState() {
@@ -318,6 +345,12 @@ void Engine::btnClearClick() {
 void Engine::btnSizeClick() {
   display_.ShowJournalSize(
       "Размер журнала " + std::to_string(FileSizeBytes(journal_.FileName())) + " байт", true);
+}
+
+void Engine::ReopenJournal() {
+  if (!journal_.FileName().empty()) {
+    journal_.SetFileName(journal_.FileName());
+  }
 }
 
 void Engine::ExitSequence() {

@@ -58,6 +58,14 @@ struct EngineOptions {
 // next, at most twice its connections (the rest keeps the other hosts busy).
 inline constexpr std::size_t kReadAheadFiles = 48;
 
+// How the start-up sequence ended.
+enum class StartUp {
+  Ready,               // running: the timers start the cycles
+  NoDatabase,          // the database cannot be opened; the D0CCAE0C message was shown
+  NoWorkingFolder,     // the working folder Tmp cannot be made
+  UnreadableSettings,  // talver.INI does not read back whole; its message was shown
+};
+
 inline constexpr const char* kCycleRefusedText =
     "Загрузка данных уже идёт: повторный запуск отклонён.";
 
@@ -68,9 +76,9 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // FormCreate: the start-up sequence. False when the database could not be opened; the
-  // engine then idles with its clocks but never downloads.
-  bool FormCreate();
+  // FormCreate: the start-up sequence. Unless Ready, the engine idles with its clocks but
+  // never downloads.
+  StartUp FormCreate();
 
   // LoadINI: one acquisition cycle. A request while one runs is refused.
   void LoadINI();
@@ -91,6 +99,8 @@ class Engine {
   void btnSizeClick();
   // Exit: the storm table emptied, the retention purge, the closing journal line.
   void ExitSequence();
+  // Log.txt read again from its path, as after a log rotation.
+  void ReopenJournal();
 
   // Ends a running cycle at its next file and lets no further step run; from any thread.
   void RequestStop() { stopRequested_ = true; }

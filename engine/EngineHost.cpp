@@ -70,12 +70,15 @@ EngineHost::~EngineHost() {
   thread_.wait();
 }
 
-void EngineHost::Start() {
-  Post(worker_, [worker = worker_](Engine& engine) {
+void EngineHost::Start(std::function<void(StartUp)> started) {
+  Post(worker_, [worker = worker_, started](Engine& engine) {
     // The countdown and the memory timer run even when the database cannot be opened.
     worker->timerMemo.start();
     engine.TimeNextZapusk();
-    engine.FormCreate();
+    const StartUp result = engine.FormCreate();
+    if (started) {
+      started(result);
+    }
   });
 }
 
@@ -93,6 +96,10 @@ void EngineHost::SelectSource(int index) {
 
 void EngineHost::ClearJournal() {
   Post(worker_, [](Engine& engine) { engine.btnClearClick(); });
+}
+
+void EngineHost::ReopenJournal() {
+  Post(worker_, [](Engine& engine) { engine.ReopenJournal(); });
 }
 
 void EngineHost::RunExitSequence() {

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <functional>
 #include <memory>
 
 #include "engine/Engine.h"
@@ -19,12 +20,14 @@ class EngineHost : public QObject {
   EngineHost(EngineOptions options, Display& display, const Clock& clock);
   ~EngineHost() override;
 
-  // Start-up in the engine thread, then the timers run.
-  void Start();
+  // Start-up in the engine thread, then the timers run; `started` is told, in the engine
+  // thread, how the start-up ended.
+  void Start(std::function<void(StartUp)> started = {});
   // The button "Загрузить ионосферные данные ": refused at once while a cycle runs.
   void RequestCycle();
   void SelectSource(int index);
   void ClearJournal();
+  void ReopenJournal();
   // Stops a running cycle at its next file, then runs the exit sequence; returns when done.
   void RunExitSequence();
 

@@ -55,9 +55,8 @@ int Debug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
         std::int64_t size = 0;
         const auto digits = text.substr(4);
         const auto end = digits.find_first_not_of("0123456789");
-        if (std::from_chars(digits.data(), digits.data() + (end == std::string_view::npos
-                                                                ? digits.size()
-                                                                : end),
+        if (std::from_chars(digits.data(),
+                            digits.data() + (end == std::string_view::npos ? digits.size() : end),
                             size)
                 .ec == std::errc()) {
           handle.announced = size;

@@ -88,7 +88,6 @@ FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
   return FileOutcome::Taken;
 }
 
-
 void SkippedFiles::Count(const FileRequest& request, FileOutcome outcome) {
   if (outcome != FileOutcome::Skipped) {
     return;
@@ -128,8 +127,8 @@ void RecordTakenFile(Acquisition& acquisition, const FileRequest& request) {
   }
 }
 
-void StoreFreshness(Acquisition& acquisition, const Station& station,
-                    const FreshnessStamp& newest, std::string_view fileName) {
+void StoreFreshness(Acquisition& acquisition, const Station& station, const FreshnessStamp& newest,
+                    std::string_view fileName) {
   try {
     LastTimeData(acquisition.database, station.freshness, newest);
   } catch (const std::exception& error) {

@@ -37,9 +37,9 @@ using ReceivedFileHandler =
     std::function<Acceptance(const FileRequest& request, std::string_view text)>;
 
 enum class FileOutcome {
-  Taken,     // received, journaled as accepted and handed on
-  Refused,   // no answer, an error, a cut-off body or a status other than 200
-  NotSaved,  // the body could not be kept in Tmp
+  Taken,      // received, journaled as accepted and handed on
+  Refused,    // no answer, an error, a cut-off body or a status other than 200
+  NotSaved,   // the body could not be kept in Tmp
   Rejected,   // its handler would not take it
   Skipped,    // never sent: its server stopped answering in this cycle
   NotStored,  // the database would not take its values: nothing of it stays, it is not taken
@@ -73,8 +73,8 @@ void RecordTakenFile(Acquisition& acquisition, const FileRequest& request);
 
 // LastTimeData for a station, within the file's transaction; a failure is shown in the
 // 0854CBF4 box naming the file, and raises on to fail the file.
-void StoreFreshness(Acquisition& acquisition, const Station& station,
-                    const FreshnessStamp& newest, std::string_view fileName);
+void StoreFreshness(Acquisition& acquisition, const Station& station, const FreshnessStamp& newest,
+                    std::string_view fileName);
 
 // " Файл … не принят. Причина: …" in the journal and on the status bar.
 void ReportNotTaken(Acquisition& acquisition, const std::string& name, const std::string& why);

@@ -1,7 +1,11 @@
 #include "app/gui/GuiDisplay.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QSessionManager>
 
+#include "app/InstanceLock.h"
+#include "app/SignalWatch.h"
 #include "app/gui/AppIcon.h"
 #include "engine/EngineHost.h"
 
@@ -83,12 +87,27 @@ int RunWindow(int argc, char** argv, const EngineOptions& options,
   QApplication::setWindowIcon(AppIcon());
   // With the window in the tray, closing the last visible window must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
+  std::string busy;
+  const auto lock = InstanceLock::Acquire(options.programFolder, busy);
+  if (!lock) {
+    QMessageBox::critical(nullptr, "Тальвер", QString::fromStdString(busy));
+    return 1;
+  }
   SystemClock clock;
   MainWindow window(clock, options.programFolder, docFolder);
   GuiDisplay display(&window);
   EngineHost host(options, display, clock);
   window.AttachEngine(&host);
   QObject::connect(&window, &MainWindow::exitRequested, &application, &QApplication::quit);
+  // SIGTERM, SIGINT and the end of the desktop session end the program as the menu does; SIGHUP
+  // is no reason to stop a window.
+  SignalWatch watch;
+  QObject::connect(&watch, &SignalWatch::stopRequested, &window,
+                   [&window] { window.btnCloseProgClick(); });
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                   [&window](QSessionManager&) { window.btnCloseProgClick(); });
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, &window,
+                   [&window] { window.btnCloseProgClick(); });
   window.show();
   host.Start();
   return application.exec();

@@ -391,6 +391,9 @@ void MainWindow::cmbIstDanClick(int index) {
 }
 
 void MainWindow::RunExitSequence() {
+  if (exiting_) {
+    return;  // a signal and the menu, say, both asked: it runs once
+  }
   exiting_ = true;
   if (host_) {
     host_->RunExitSequence();

@@ -1,11 +1,11 @@
 #include "app/headless/Service.h"
 
-#include <unistd.h>
 #include <QCoreApplication>
-#include <QSocketNotifier>
-#include <csignal>
 #include <iostream>
+#include <optional>
 
+#include "app/InstanceLock.h"
+#include "app/SignalWatch.h"
 #include "app/headless/HeadlessDisplay.h"
 #include "engine/EngineHost.h"
 
@@ -13,16 +13,22 @@ namespace talver {
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
+std::optional<InstanceLock> LockFolder(const EngineOptions& options) {
+  std::string message;
+  auto lock = InstanceLock::Acquire(options.programFolder, message);
+  if (!lock) {
+    std::cerr << "talver: " << message << "\n";
+  }
+  return lock;
 }
 
 }  // namespace
 
 int RunOnce(const EngineOptions& options) {
+  const auto lock = LockFolder(options);
+  if (!lock) {
+    return 1;
+  }
   HeadlessDisplay display(std::cerr);
   SystemClock clock;
   NoTimers timers;
@@ -30,7 +36,7 @@ int RunOnce(const EngineOptions& options) {
   once.startupWait = std::chrono::milliseconds(0);
   once.firstCycleWait = std::chrono::milliseconds(0);
   Engine engine(once, display, clock, timers);
-  if (!engine.FormCreate()) {
+  if (engine.FormCreate() != StartUp::Ready) {
     return 1;
   }
   engine.LoadINI();
@@ -39,26 +45,31 @@ int RunOnce(const EngineOptions& options) {
 
 int RunHeadless(int argc, char** argv, const EngineOptions& options) {
   QCoreApplication application(argc, argv);
-  if (pipe(signalPipe) != 0) {
-    std::cerr << "talver: pipe() failed\n";
+  const auto lock = LockFolder(options);
+  if (!lock) {
     return 1;
   }
-  struct sigaction action {};
-  action.sa_handler = &OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-
   HeadlessDisplay display(std::cerr);
   SystemClock clock;
   EngineHost host(options, display, clock);
-  QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &application, [&] {
-    notifier.setEnabled(false);
-    host.RunExitSequence();
-    application.quit();
+  SignalWatch watch;
+  bool ending = false;
+  QObject::connect(&watch, &SignalWatch::stopRequested, &application, [&] {
+    if (!ending) {
+      ending = true;
+      host.RunExitSequence();
+      application.quit();
+    }
   });
-  host.Start();
+  // After a log rotation, Log.txt is written where it now is.
+  QObject::connect(&watch, &SignalWatch::hangUp, &application, [&] { host.ReopenJournal(); });
+  // A service that cannot work says so to its supervisor instead of idling.
+  host.Start([&application](StartUp result) {
+    if (result != StartUp::Ready) {
+      QMetaObject::invokeMethod(
+          &application, [&application] { application.exit(1); }, Qt::QueuedConnection);
+    }
+  });
   return application.exec();
 }
 

@@ -27,9 +27,9 @@ TEST(StrToFloatTolerant, AcceptsEitherSeparatorAndRejectsTheRest) {
     double expected;
   };
   const Case cases[] = {
-      {"4,35", 4.35}, {"4.35", 4.35}, {" 7 ", 7}, {"+4.5", 4.5}, {"-2.5", -2.5},
-      {"1E3", 1000},  {"1e3", -1},    {"9e9", -1},  {"1.0e1", -1},  {"", -1},
-      {"   ", -1},    {"1,2.3", -1},  {"abc", -1},  {"N/A", -1},    {"E", -1},
+      {"4,35", 4.35}, {"4.35", 4.35},     {" 7 ", 7},  {"+4.5", 4.5}, {"-2.5", -2.5},
+      {"1E3", 1000},  {"1e3", -1},        {"9e9", -1}, {"1.0e1", -1}, {"", -1},
+      {"   ", -1},    {"1,2.3", -1},      {"abc", -1}, {"N/A", -1},   {"E", -1},
       {"-", -1},      {"9999.000", 9999},
   };
   for (const auto& c : cases) {
@@ -49,9 +49,8 @@ TEST(IsPlainNumber, OnlyPlainDecimalNumbers) {
   for (const char* yes : {"4.35", "05.1", "-1", "+2", "1E5", "2.5E-3", ".5", "5.", "0"}) {
     EXPECT_TRUE(IsPlainNumber(yes)) << yes;
   }
-  for (const char* no : {"N/A", "NO", "4,35", "", " 4.35", "1E", "1e2", "2.5e-3", "+", ".",
-                         "1.2.3", "0x10",
-                         "1;DROP TABLE STORM", "inf", "nan"}) {
+  for (const char* no : {"N/A", "NO", "4,35", "", " 4.35", "1E", "1e2", "2.5e-3", "+", ".", "1.2.3",
+                         "0x10", "1;DROP TABLE STORM", "inf", "nan"}) {
     EXPECT_FALSE(IsPlainNumber(no)) << no;
   }
 }

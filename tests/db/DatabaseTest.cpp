@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <unistd.h>
+
 #include "tests/support/DbAccess.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/Stations.h"
@@ -55,6 +57,50 @@ TEST(DatabaseOpen, AFileWithNoneOfTheCatalogueIsRefused) {
   EXPECT_THROW(Database{other}, DatabaseOpenError);
   const auto notDatabase = sandbox.Write("text.sqlite", "this is not a database file at all");
   EXPECT_THROW(Database{notDatabase}, DatabaseOpenError);
+}
+
+TEST(DatabaseOpen, TheSwitchToWalWaitsForAWriterAtStartUp) {
+  testing::Sandbox sandbox;
+  const auto file = sandbox.CreateDatabaseFile();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> other(raw, &sqlite3_close);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  // A forecasting program in the middle of a write as the server starts.
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE; DELETE FROM AK;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::thread release([raw] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(raw, "COMMIT;", nullptr, nullptr, nullptr);
+  });
+  Database db(file, 5000);
+  release.join();
+  EXPECT_EQ(AsText(db.Query("PRAGMA journal_mode").rows.at(0).at(0)), "wal");
+}
+
+TEST(DatabaseOpen, AReaderWithoutWriteAccessReadsAfterTheServerStopped) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to read as another user";
+  }
+  testing::Sandbox sandbox;
+  const auto file = sandbox.CreateDatabaseFile();
+  const auto query = "runuser -u nobody -- sqlite3 -readonly " + file.string() +
+                     " 'SELECT count(*) FROM AK' > /dev/null 2>&1";
+  std::filesystem::permissions(
+      sandbox.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                          std::filesystem::perms::others_exec);
+  EXPECT_EQ(std::system(query.c_str()), 0) << "delivered";
+  {
+    Database db(file);
+    db.EnsureDayRow("WarsawFoF2", {2019, 10, 7});
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(sandbox.Path())) {
+    std::filesystem::permissions(
+        entry.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                          std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  }
+  EXPECT_EQ(std::system(query.c_str()), 0) << "after the server stopped";
 }
 
 class DatabaseWrites : public ::testing::Test {

@@ -72,6 +72,27 @@ TEST(DeliveredDatabase, CommandWritesAFileThatSqliteReadsWhole) {
   Database db(file);  // opens: every catalogue table is there
 }
 
+TEST(DeliveredDatabase, UpgradeAddsTheMissingTablesAndTouchesNothingElse) {
+  testing::Sandbox sandbox;
+  const auto file = sandbox.CreateDatabaseFile();
+  {
+    Database db(file);
+    db.Execute("DROP TABLE NameFileLast");
+    db.Execute("DROP TABLE WarsawFoF2");
+    db.EnsureDayRow("AthensFoF2", {2019, 10, 7});
+  }
+  EXPECT_EQ(UpgradeDatabase(file), (std::vector<std::string>{"WarsawFoF2", "NameFileLast"}));
+  EXPECT_TRUE(UpgradeDatabase(file).empty());
+  Database db(file);
+  EXPECT_TRUE(db.MissingTables().empty());
+  EXPECT_EQ(db.Query("SELECT count(*) FROM AthensFoF2").rows.at(0).at(0),
+            SqlValue{std::int64_t{1}});
+  EXPECT_EQ(db.Query("SELECT count(*) FROM NameFileLast").rows.at(0).at(0),
+            SqlValue{std::int64_t{1}});
+  EXPECT_EQ(ColumnNames(db, "WarsawFoF2").back(), "2400");
+  EXPECT_THROW(UpgradeDatabase(sandbox / "missing.sqlite"), std::runtime_error);
+}
+
 TEST(Catalogue, NamesResolveWithoutRegardToCase) {
   const struct {
     const char* asked;

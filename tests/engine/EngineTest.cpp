@@ -49,7 +49,7 @@ class EngineTest : public ::testing::Test {
 
 TEST_F(EngineTest, MissingDatabaseShowsOneMessageAndStartsNothing) {
   auto engine = MakeEngine();
-  EXPECT_FALSE(engine->FormCreate());
+  EXPECT_EQ(engine->FormCreate(), StartUp::NoDatabase);
   const auto messages = display_.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text.rfind("D0CCAE0C: Ошибка при подключении", 0), 0u);
@@ -69,7 +69,7 @@ TEST_F(EngineTest, OnlineStartArmsTheFirstCycleAndTheCountdown) {
   sandbox_.CreateDatabaseFile();
   WriteSettings("[INET]\nOnline=1\nPassive=1\n[BDIONO]\nIstDan=5\n");
   auto engine = MakeEngine();
-  ASSERT_TRUE(engine->FormCreate());
+  ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
   EXPECT_EQ(display_.Online(), true);
   EXPECT_EQ(display_.PassiveMode(), true);
   EXPECT_EQ(display_.SelectedSource(), 5);
@@ -88,7 +88,7 @@ TEST_F(EngineTest, OfflineStartStopsTheCountdownAndRunsNoCycle) {
   sandbox_.CreateDatabaseFile();
   WriteSettings("[INET]\nOnline=0\nPassive=0\n[BDIONO]\nIstDan=x\n");
   auto engine = MakeEngine();
-  ASSERT_TRUE(engine->FormCreate());
+  ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
   EXPECT_EQ(display_.Online(), false);
   EXPECT_EQ(display_.PassiveMode(), false);
   EXPECT_EQ(display_.SelectedSource(), 0);
@@ -121,7 +121,7 @@ TEST_F(EngineTest, CountdownStepsTitleTheWindowAndRearmWhenDone) {
   sandbox_.CreateDatabaseFile();
   WriteSettings("[INET]\nOnline=0\n");
   auto engine = MakeEngine();
-  ASSERT_TRUE(engine->FormCreate());
+  ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
   clock_.Set(DateTime{{2019, 10, 7}, 10, 14, 58, 500});
   engine->TimeNextZapusk();
   engine->TimerNextTimer();
@@ -144,7 +144,7 @@ TEST_F(EngineTest, ExitEmptiesStormPurgesAndWritesTheClosingLine) {
   }
   WriteSettings("[INET]\nOnline=0\n");
   auto engine = MakeEngine();
-  ASSERT_TRUE(engine->FormCreate());
+  ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
   engine->ExitSequence();
   Database db(file);
   EXPECT_EQ(testing::RowCount(db, "STORM"), 0);
@@ -152,12 +152,26 @@ TEST_F(EngineTest, ExitEmptiesStormPurgesAndWritesTheClosingLine) {
   EXPECT_EQ(JournalTexts().back(), " ЗАКРЫТИЕ ПРОГРАММЫ.");
 }
 
+TEST_F(EngineTest, ADatabaseLackingTablesStartsAndNamesThem) {
+  {
+    Database db(sandbox_.CreateDatabaseFile());
+    db.Execute("DROP TABLE PragafoEp");
+  }
+  WriteSettings("[INET]\nOnline=1\n");
+  auto engine = MakeEngine();
+  ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
+  EXPECT_EQ(JournalTexts().back(),
+            " В базе нет таблиц: PragafoEp. Их значения не записываются (talver "
+            "--upgrade-database).");
+  EXPECT_EQ(timers_.firstCycles, 1);
+}
+
 TEST_F(EngineTest, AWorkingFolderThatCannotBeMadeEndsTheStartUp) {
   sandbox_.CreateDatabaseFile();
   WriteSettings("[INET]\nOnline=1\nPassive=1\n");
   sandbox_.Write("Tmp", "a file where the folder should be");
   auto engine = MakeEngine();
-  EXPECT_TRUE(engine->FormCreate());
+  EXPECT_EQ(engine->FormCreate(), StartUp::NoWorkingFolder);
   EXPECT_EQ(timers_.firstCycles, 0);
   EXPECT_FALSE(display_.PassiveMode().has_value());
   EXPECT_TRUE(display_.Messages().empty());
@@ -167,7 +181,7 @@ TEST_F(EngineTest, SourcePickIsStoredAndJournalSizeShown) {
   sandbox_.CreateDatabaseFile();
   WriteSettings("[INET]\nOnline=0\n");
   auto engine = MakeEngine();
-  ASSERT_TRUE(engine->FormCreate());
+  ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
   const int labelsBefore = display_.LabelChanges();
   engine->cmbIstDanClick(23);
   EXPECT_EQ(Settings(sandbox_ / "talver.INI").Read("BDIONO", "IstDan"), "23");

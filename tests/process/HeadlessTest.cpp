@@ -1,7 +1,13 @@
-// talver --headless as a service: log lines on standard error, the exit sequence on SIGTERM.
+// The ends of a run: the exit sequence on SIGTERM (service and window), SIGHUP, a start-up
+// that cannot work, and a second instance on the same data folder.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "common/Files.h"
 #include "db/Database.h"
@@ -36,6 +42,120 @@ TEST(Headless, EndsWithTheExitSequenceOnSigterm) {
   ASSERT_FALSE(journal.empty());
   EXPECT_EQ(journal.front().text, " НЕТ СОЕДИНЕНИЯ С ИНТЕРНЕТОМ.");
   EXPECT_EQ(journal.back().text, " ЗАКРЫТИЕ ПРОГРАММЫ.");
+  Database db(file);
+  EXPECT_EQ(testing::RowCount(db, "STORM"), 0);
+}
+
+bool Eventually(const std::function<bool()>& condition, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::vector<std::string> JournalTexts(const std::filesystem::path& file) {
+  std::vector<std::string> texts;
+  try {
+    for (const auto& record : ParseJournalFile(ReadFileText(file))) {
+      texts.push_back(record.text);
+    }
+  } catch (const std::exception&) {
+  }
+  return texts;
+}
+
+TEST(Headless, ASighupReopensTheJournalAfterItWasMoved) {
+  testing::Sandbox sandbox;
+  sandbox.CreateDatabaseFile();
+  sandbox.Write("talver.INI", "[INET]\nOnline=0\n");
+  testing::BackgroundTalver talver({"--headless", "--data-dir", sandbox.Path().string()},
+                                   sandbox / "out.log");
+  ASSERT_TRUE(talver.WaitForOutput("Данные базы неактуальны! Подключите Интернет!!", 30))
+      << talver.Output();
+  std::filesystem::rename(sandbox / "Log.txt", sandbox / "Log.txt.1");
+  talver.Signal(SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(talver.Running()) << talver.Output();
+  EXPECT_EQ(talver.Stop(SIGTERM), 0) << talver.Output();
+  EXPECT_EQ(JournalTexts(sandbox / "Log.txt"), std::vector<std::string>{" ЗАКРЫТИЕ ПРОГРАММЫ."});
+  EXPECT_EQ(JournalTexts(sandbox / "Log.txt.1").back(), "         ОТКРЫТИЕ  ПРОГРАММЫ.");
+}
+
+TEST(Headless, AStartUpThatCannotWorkExitsOne) {
+  const struct {
+    const char* name;
+    std::function<void(const testing::Sandbox&)> prepare;
+  } cases[] = {
+      {"no database", [](const testing::Sandbox&) {}},
+      {"no working folder",
+       [](const testing::Sandbox& sandbox) {
+         sandbox.CreateDatabaseFile();
+         sandbox.Write("Tmp", "a file where the folder should be");
+       }},
+      {"settings that do not read whole",
+       [](const testing::Sandbox& sandbox) {
+         sandbox.CreateDatabaseFile();
+         sandbox.Write("talver.INI", std::string("[INET]\nOnline=0\n") + '\0' + "\n");
+       }},
+  };
+  for (const auto& c : cases) {
+    testing::Sandbox sandbox;
+    c.prepare(sandbox);
+    const auto run =
+        testing::RunTalver({"--headless", "--data-dir", sandbox.Path().string()}, "", "UTC", 60);
+    EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.output;
+  }
+}
+
+TEST(Lifecycle, ASecondInstanceOnTheSameFolderLeavesItAlone) {
+  testing::Sandbox sandbox;
+  sandbox.CreateDatabaseFile();
+  sandbox.Write("talver.INI", "[INET]\nOnline=0\n[URL]\nMoscow=http://mirror/\n");
+  testing::BackgroundTalver first({"--headless", "--data-dir", sandbox.Path().string()},
+                                  sandbox / "out.log");
+  ASSERT_TRUE(first.WaitForOutput("Данные базы неактуальны! Подключите Интернет!!", 30))
+      << first.Output();
+  const std::string settings = ReadFileText(sandbox / "talver.INI");
+  const std::string journal = ReadFileText(sandbox / "Log.txt");
+  for (const char* mode : {"--once", "--headless"}) {
+    const auto second =
+        testing::RunTalver({mode, "--data-dir", sandbox.Path().string()}, "", "UTC", 60);
+    EXPECT_EQ(second.exitCode, 1) << mode;
+    EXPECT_NE(second.output.find("Сервер уже запущен для папки " + sandbox.Path().string()),
+              std::string::npos)
+        << second.output;
+  }
+  EXPECT_EQ(ReadFileText(sandbox / "talver.INI"), settings);
+  EXPECT_EQ(ReadFileText(sandbox / "Log.txt"), journal);
+  EXPECT_EQ(first.Stop(SIGTERM), 0);
+}
+
+TEST(Lifecycle, TheWindowEndsWithTheExitSequenceOnSigterm) {
+  testing::Sandbox sandbox;
+  const auto file = sandbox.CreateDatabaseFile();
+  {
+    Database db(file);
+    db.Execute("INSERT INTO STORM (Data, UT, Hap) VALUES ('2019-10-07', 3, 7)");
+  }
+  sandbox.Write("talver.INI", "[INET]\nOnline=0\n");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  testing::BackgroundTalver window({"--data-dir", sandbox.Path().string()}, sandbox / "out.log");
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const auto texts = JournalTexts(sandbox / "Log.txt");
+        return !texts.empty() && texts.back() == "         ОТКРЫТИЕ  ПРОГРАММЫ.";
+      },
+      30))
+      << window.Output();
+  window.Signal(SIGHUP);  // no reason for a window to end
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(window.Running()) << window.Output();
+  EXPECT_EQ(window.Stop(SIGTERM), 0) << window.Output();
+  EXPECT_EQ(JournalTexts(sandbox / "Log.txt").back(), " ЗАКРЫТИЕ ПРОГРАММЫ.");
   Database db(file);
   EXPECT_EQ(testing::RowCount(db, "STORM"), 0);
 }

@@ -72,7 +72,9 @@ TEST(Settings, AFileThatDoesNotReadWholeIsNeverRewrittenFromAPart) {
   for (const auto& use : std::vector<std::function<void()>>{
            [&] { settings.Read("FILE", "FileName"); },
            [&] { settings.ReadOr("URL", "Rim", "http://default/"); },
-           [&] { settings.Write("FILE", {{"FileName", "x"}, {"DataFile", "y"}}); }}) {
+           [&] {
+             settings.Write("FILE", {{"FileName", "x"}, {"DataFile", "y"}});
+           }}) {
     try {
       use();
       ADD_FAILURE() << "no error";

@@ -30,8 +30,11 @@ std::string Quote(const std::string& text) {
 }  // namespace
 
 ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::string& fakeTime,
-                        const std::string& timeZone) {
+                        const std::string& timeZone, int limitSeconds) {
   std::string command = "LC_ALL=C.UTF-8 TZ=" + Quote(timeZone) + " ";
+  if (limitSeconds > 0) {
+    command += "timeout -s KILL " + std::to_string(limitSeconds) + " ";
+  }
   if (!fakeTime.empty()) {
     command += "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f " + Quote("@" + fakeTime) + " ";
   }
@@ -52,6 +55,9 @@ ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::st
   }
   const int status = pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (limitSeconds > 0 && result.exitCode == 137) {
+    result.exitCode = -1;  // killed by timeout
+  }
   return result;
 }
 
@@ -103,7 +109,27 @@ bool BackgroundTalver::WaitForOutput(const std::string& text, int seconds) const
   return true;
 }
 
+void BackgroundTalver::Signal(int signal) const {
+  kill(pid_, signal);
+}
+
+bool BackgroundTalver::Running() {
+  int status = 0;
+  if (pid_ <= 0) {
+    return false;
+  }
+  if (waitpid(pid_, &status, WNOHANG) == 0) {
+    return true;
+  }
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_ = -1;
+  return false;
+}
+
 int BackgroundTalver::Stop(int signal) {
+  if (pid_ <= 0) {
+    return exitCode_;
+  }
   kill(pid_, signal);
   int status = 0;
   waitpid(pid_, &status, 0);

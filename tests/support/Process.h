@@ -14,8 +14,9 @@ struct ProcessResult {
 
 // Runs talver with the arguments; with `fakeTime` ("2019-10-07 10:20:00", UTC) under
 // faketime, so that the program's clock starts there while its time-outs run normally.
+// A run that has not ended after `limitSeconds` (0: no limit) is killed and reports -1.
 ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::string& fakeTime = "",
-                        const std::string& timeZone = "UTC");
+                        const std::string& timeZone = "UTC", int limitSeconds = 0);
 
 // talver running in the background (the service), its output collected in a file.
 class BackgroundTalver {
@@ -30,9 +31,13 @@ class BackgroundTalver {
   std::string Output() const;
   // Sends the signal and returns the exit code (-1 when killed by a signal).
   int Stop(int signal);
+  // Sends the signal and leaves the process running (or not).
+  void Signal(int signal) const;
+  bool Running();
 
  private:
   int pid_ = -1;
+  int exitCode_ = -1;  // once it ended by itself
   std::filesystem::path output_;
 };
 
