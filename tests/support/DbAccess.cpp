@@ -1,5 +1,7 @@
 #include "tests/support/DbAccess.h"
 
+#include <algorithm>
+
 namespace talver::testing {
 
 std::optional<double> DayValue(Database& db, const std::string& table, const CalendarDate& date,
@@ -24,16 +26,24 @@ int DayRowCount(Database& db, const std::string& table, const CalendarDate& date
           .rows[0][0]));
 }
 
-std::string DatabaseText(Database& db) {
+std::string DatabaseText(Database& db, bool sorted) {
   std::string text;
   for (const auto& table : Tables()) {
     text += "== " + table.name + "\n";
+    std::vector<std::string> rows;
     for (const auto& row :
          db.Query("SELECT * FROM " + QuoteIdentifier(table.name) + " ORDER BY rowid").rows) {
+      std::string line;
       for (const auto& cell : row) {
-        text += AsText(cell) + "|";
+        line += AsText(cell) + "|";
       }
-      text += "\n";
+      rows.push_back(line + "\n");
+    }
+    if (sorted) {
+      std::sort(rows.begin(), rows.end());
+    }
+    for (const auto& row : rows) {
+      text += row;
     }
   }
   return text;

@@ -13,7 +13,7 @@ std::optional<double> DayValue(Database& db, const std::string& table, const Cal
                                const std::string& column);
 int RowCount(Database& db, const std::string& table);
 int DayRowCount(Database& db, const std::string& table, const CalendarDate& date);
-// Every row of every table, in row order, as text: two databases compare whole.
-std::string DatabaseText(Database& db);
+// Every row of every table, in row order (or sorted), as text: two databases compare whole.
+std::string DatabaseText(Database& db, bool sorted = false);
 
 }  // namespace talver::testing

@@ -62,15 +62,31 @@ ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::st
 }
 
 BackgroundTalver::BackgroundTalver(const std::vector<std::string>& arguments,
-                                   const std::filesystem::path& output)
+                                   const std::filesystem::path& output, const std::string& fakeTime)
     : output_(output) {
   pid_ = fork();
   if (pid_ == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setpgid(0, 0);
     const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, STDOUT_FILENO);
     dup2(fd, STDERR_FILENO);
-    std::vector<std::string> copies{TALVER_EXECUTABLE};
+    std::vector<std::string> copies;
+    if (!fakeTime.empty()) {
+      // The library faketime preloads, without the faketime program, which would run the
+      // program as its own child: a signal must reach the program itself.
+      for (const char* library : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                  "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                  "/usr/lib/faketime/libfaketime.so.1"}) {
+        if (std::filesystem::exists(library)) {
+          setenv("LD_PRELOAD", library, 1);
+          break;
+        }
+      }
+      setenv("FAKETIME", ("@" + fakeTime).c_str(), 1);
+      setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    }
+    copies.emplace_back(TALVER_EXECUTABLE);
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : copies) {
@@ -79,7 +95,7 @@ BackgroundTalver::BackgroundTalver(const std::vector<std::string>& arguments,
     argv.push_back(nullptr);
     setenv("TZ", "UTC", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    execv(TALVER_EXECUTABLE, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
 }
@@ -110,7 +126,7 @@ bool BackgroundTalver::WaitForOutput(const std::string& text, int seconds) const
 }
 
 void BackgroundTalver::Signal(int signal) const {
-  kill(pid_, signal);
+  kill(-pid_, signal);
 }
 
 bool BackgroundTalver::Running() {
@@ -130,7 +146,7 @@ int BackgroundTalver::Stop(int signal) {
   if (pid_ <= 0) {
     return exitCode_;
   }
-  kill(pid_, signal);
+  kill(-pid_, signal);
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;

@@ -21,7 +21,9 @@ ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::st
 // talver running in the background (the service), its output collected in a file.
 class BackgroundTalver {
  public:
-  BackgroundTalver(const std::vector<std::string>& arguments, const std::filesystem::path& output);
+  // With `fakeTime`, its clock starts there, as under faketime.
+  BackgroundTalver(const std::vector<std::string>& arguments, const std::filesystem::path& output,
+                   const std::string& fakeTime = "");
   ~BackgroundTalver();
   BackgroundTalver(const BackgroundTalver&) = delete;
   BackgroundTalver& operator=(const BackgroundTalver&) = delete;
