@@ -173,5 +173,46 @@ TEST_F(ParusWalkWithServer, AFileWithoutSoundingIsTakenButStoresNothing) {
             " Файл " + server_.Url("/Moscow/data/") + "19279N00.txt принят.");
 }
 
+TEST_F(ParusWalkWithServer, AFailedWriteFailsTheFileAndStopsTheWalk) {
+  settings_.Write("FILE", "FileName", "19279L00.txt");
+  Publish("19279M00.txt", "06", "12", "05.10");
+  Publish("19279N00.txt", "06", "13", "05.20");
+  db_.InsertFile(testing::Moscow(), {2019, 10, 6});
+  // Every write of this connection now fails, as on a full or read-only disk.
+  db_.Execute("PRAGMA query_only = 1");
+  const std::string base = server_.Url("/Moscow/data/");
+  CatchUpParusStation(acquisition_, testing::Moscow(), base);
+
+  const std::string refused =
+      " Файл " + base + "19279M00.txt не принят. Причина: attempt to write a readonly database";
+  EXPECT_EQ(JournalTexts(), std::vector<std::string>{refused});
+  EXPECT_TRUE(StatusShown(refused));
+  EXPECT_EQ(settings_.Read("FILE", "FileName"), "19279L00.txt");
+  db_.Execute("PRAGMA query_only = 0");
+  EXPECT_EQ(testing::DayValue(db_, "MoscowFoF2dayMCMI", {2019, 10, 6}, "12"), std::nullopt);
+  // The walk went no further: its position stays on the file that failed.
+  EXPECT_EQ(server_.RequestedPaths(), std::vector<std::string>{"/Moscow/data/19279M00.txt"});
+}
+
+TEST_F(ParusWalkWithServer, ASettingsFileThatRefusesWritesIsReportedOncePerCycle) {
+  settings_.Write("FILE", "FileName", "19279L00.txt");
+  Publish("19279M00.txt", "06", "12", "05.10");
+  Publish("19279N00.txt", "06", "13", "05.20");
+  Publish("19279O00.txt", "06", "14", "05.30");
+  db_.InsertFile(testing::Moscow(), {2019, 10, 6});
+  std::filesystem::permissions(settings_.File(), std::filesystem::perms::owner_read);
+  const std::string unwritable =
+      " Файл настроек " + settings_.File().string() + " недоступен для записи";
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    acquisition_.BeginCycle(FetchOptions{});
+    CatchUpParusStation(acquisition_, testing::Moscow(), server_.Url("/Moscow/data/"));
+    const auto journal = JournalTexts();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), unwritable), cycle + 1);
+  }
+  // The values are stored; the position stays, so the files come again next cycle.
+  EXPECT_EQ(testing::DayValue(db_, "MoscowFoF2dayMCMI", {2019, 10, 6}, "14"), 5.3);
+  EXPECT_EQ(settings_.Read("FILE", "FileName"), "19279L00.txt");
+}
+
 }  // namespace
 }  // namespace talver

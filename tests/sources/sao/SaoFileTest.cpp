@@ -129,6 +129,30 @@ TEST(ZagruzkaDannyhDigizond, TextsThatAreNoDayFileAreRefused) {
   }
 }
 
+TEST(ZagruzkaDannyhDigizond, RecordsCutShortOrOfAnotherDateAreLeftOutAndNamed) {
+  SaoRecord other = Record(6, 0, {{testing::kFieldFoF2, "9.000"}});
+  other.month = 5;  // day 280 is 7 October, not 1 May
+  other.day = 1;
+  const std::string complete = SaoRecordText(Record(5, 0, {{testing::kFieldFoF2, "4.000"}}));
+  const std::string cut = SaoRecordText(Record(7, 0, {{testing::kFieldFoF2, "5.000"}}));
+  const std::string text = complete + SaoRecordText(other) + cut.substr(0, cut.find("FF") + 19);
+  const SaoDay day = ZagruzkaDannyhDigizond(text, 2019, 280);
+  EXPECT_EQ(day.date, (CalendarDate{2019, 10, 7}));
+  EXPECT_EQ(Value(day, 5, kSaoFoF2), "4.000");
+  EXPECT_EQ(Value(day, 6, kSaoFoF2), "");
+  EXPECT_EQ(Value(day, 7, kSaoFoF2), "");
+  EXPECT_EQ(day.leftOut, (std::vector<std::string>{"FF201928005010600 (дата не этого дня)",
+                                                   "FF201928010070700 (оборвана)"}));
+  EXPECT_EQ(day.newest.time, "05:00");
+  // Nothing complete of the day: refused, naming what was there.
+  try {
+    ZagruzkaDannyhDigizond(SaoRecordText(other), 2019, 280);
+    ADD_FAILURE() << "taken";
+  } catch (const SaoFormatError& error) {
+    EXPECT_NE(std::string(error.what()).find("FF201928005010600"), std::string::npos);
+  }
+}
+
 std::string RealSample(const std::string& name) {
   return testing::ReadSourceFile("tests/data/real/sao/" + name);
 }
