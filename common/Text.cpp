@@ -126,7 +126,9 @@ bool IsPlainNumber(std::string_view text) {
       return false;
     }
   }
-  return i == n;
+  // A number out of a double's range ("1E999") would be stored as something else.
+  double value = 0;
+  return i == n && ConvertWholeText(text, value);
 }
 
 bool ParseWholeNumber(std::string_view text, int& value) {

@@ -20,7 +20,7 @@ double StrToFloatTolerant(std::string_view text);
 std::string FloatToStrSep(char separator, double number);
 
 // True for a plain decimal number such as "4.35", "-1", "05.1" or "1E5"; nothing else
-// ("N/A", "4,35", "1e5", blanks) may reach the database as a value.
+// ("N/A", "4,35", "1e5", blanks, "1E999" beyond a double) may reach the database as a value.
 bool IsPlainNumber(std::string_view text);
 
 // Whole number in decimal, optionally signed and padded with blanks; false otherwise.

@@ -11,7 +11,8 @@ PACKAGES="build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libsimpleini-dev
   libgtest-dev googletest
   faketime python3 python3-pyftpdlib openssl
-  xvfb xauth fonts-dejavu-core ca-certificates"
+  xvfb xauth fonts-dejavu-core ca-certificates
+  clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is needed, builds, and runs every test twice: in the normal build and in an
 # AddressSanitizer + UndefinedBehaviorSanitizer build; checks the server build without the
-# window in between.
+# window and fuzzes the parsers in between.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -14,6 +14,9 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The server build without the window (build-nox/).
 ./scripts/check-server-build.sh
+
+# Each parser under libFuzzer for half a minute (build-fuzz/).
+./scripts/fuzz.sh 30
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVER_SANITIZE=ON
 cmake --build build-asan -j"$jobs"

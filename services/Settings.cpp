@@ -12,12 +12,22 @@ namespace talver {
 
 namespace {
 
-// A missing file is an empty one. The parser would stop at a NUL byte and everything after it
-// would read as missing, so such a file is refused whole.
-void Load(CSimpleIniA& ini, const std::filesystem::path& file) {
+// The parser would stop at a NUL byte and everything after it would read as missing, so such
+// a text is refused whole.
+void Parse(CSimpleIniA& ini, std::string_view content, const std::filesystem::path& file) {
   ini.SetUnicode(true);
   ini.SetSpaces(false);
   ini.SetMultiKey(false);
+  const std::size_t nul = content.find('\0');
+  if (nul != std::string_view::npos) {
+    throw SettingsReadError("Файл настроек " + file.string() +
+                            " не читается целиком: байт NUL на смещении " + std::to_string(nul));
+  }
+  ini.LoadData(content.data(), content.size());
+}
+
+// A missing file is an empty one.
+void Load(CSimpleIniA& ini, const std::filesystem::path& file) {
   std::string content;
   try {
     content = ReadFileText(file);
@@ -25,14 +35,8 @@ void Load(CSimpleIniA& ini, const std::filesystem::path& file) {
     if (std::filesystem::exists(file)) {
       throw SettingsReadError("Файл настроек " + file.string() + " не читается");
     }
-    return;
   }
-  const std::size_t nul = content.find('\0');
-  if (nul != std::string::npos) {
-    throw SettingsReadError("Файл настроек " + file.string() +
-                            " не читается целиком: байт NUL на смещении " + std::to_string(nul));
-  }
-  ini.LoadData(content.data(), content.size());
+  Parse(ini, content, file);
 }
 
 // Root ignores permission bits, so a file the operator made read-only is honoured here.
@@ -50,13 +54,26 @@ std::string Unwritable(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string Settings::Read(std::string_view section, std::string_view key) const {
+std::string SettingsValue(std::string_view content, std::string_view section, std::string_view key,
+                          const std::filesystem::path& file) {
   CSimpleIniA ini;
-  Load(ini, file_);
+  Parse(ini, content, file);
   const std::string sectionText(section);
   const std::string keyText(key);
   const char* value = ini.GetValue(sectionText.c_str(), keyText.c_str(), "");
   return value ? std::string(value) : std::string();
+}
+
+std::string Settings::Read(std::string_view section, std::string_view key) const {
+  std::string content;
+  try {
+    content = ReadFileText(file_);
+  } catch (const std::exception&) {
+    if (std::filesystem::exists(file_)) {
+      throw SettingsReadError("Файл настроек " + file_.string() + " не читается");
+    }
+  }
+  return SettingsValue(content, section, key, file_);
 }
 
 std::string Settings::ReadOr(std::string_view section, std::string_view key,

@@ -53,6 +53,11 @@ class Settings {
   std::filesystem::path file_;
 };
 
+// The value of a key in the text of a settings file, as Read finds it; `file` names it in an
+// error. Raises SettingsReadError for a text with a NUL byte.
+std::string SettingsValue(std::string_view content, std::string_view section, std::string_view key,
+                          const std::filesystem::path& file = "talver.INI");
+
 // The file beside the data: <ProgramFolder>talver.INI.
 std::filesystem::path SettingsFileIn(const std::filesystem::path& programFolder);
 

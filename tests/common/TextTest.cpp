@@ -50,7 +50,7 @@ TEST(IsPlainNumber, OnlyPlainDecimalNumbers) {
     EXPECT_TRUE(IsPlainNumber(yes)) << yes;
   }
   for (const char* no : {"N/A", "NO", "4,35", "", " 4.35", "1E", "1e2", "2.5e-3", "+", ".", "1.2.3",
-                         "0x10", "1;DROP TABLE STORM", "inf", "nan"}) {
+                         "0x10", "1;DROP TABLE STORM", "inf", "nan", "1E999", "5E-655555"}) {
     EXPECT_FALSE(IsPlainNumber(no)) << no;
   }
 }
