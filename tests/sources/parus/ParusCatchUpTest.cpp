@@ -1,6 +1,9 @@
 #include "sources/parus/ParusCatchUp.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "db/Database.h"
 #include "tests/support/AcquisitionTest.h"
@@ -192,6 +195,50 @@ TEST_F(ParusWalkWithServer, AFailedWriteFailsTheFileAndStopsTheWalk) {
   EXPECT_EQ(testing::DayValue(db_, "MoscowFoF2dayMCMI", {2019, 10, 6}, "12"), std::nullopt);
   // The walk went no further: its position stays on the file that failed.
   EXPECT_EQ(server_.RequestedPaths(), std::vector<std::string>{"/Moscow/data/19279M00.txt"});
+}
+
+// A real write error: the process may write no file past a size, as on a disk that filled up
+// during the walk. Every file journaled as taken is stored; the first that cannot be is not
+// taken, and the walk stops on it.
+TEST_F(ParusWalkWithServer, ADiskThatFillsUpFailsTheFileItCannotStore) {
+  settings_.Write("FILE", "FileName", "19279A00.txt");
+  const std::string letters = "BCDEFGHIJKLMNO";
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const int hour = static_cast<int>(i) + 1;
+    Publish("19279" + std::string(1, letters[i]) + "00.txt", "06",
+            (hour < 10 ? "0" : "") + std::to_string(hour), std::to_string(hour) + ".5");
+  }
+  db_.InsertFile(testing::Moscow(), {2019, 10, 6});
+  const auto wal = sandbox_ / "dbPrognoz.sqlite-wal";
+  const auto walBytes = static_cast<rlim_t>(std::filesystem::file_size(wal));
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // write() fails instead
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit full{walBytes + 64 * 1024, limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &full);
+  const std::string base = server_.Url("/Moscow/data/");
+  CatchUpParusStation(acquisition_, testing::Moscow(), base);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler);
+
+  const auto journal = JournalTexts();
+  ASSERT_FALSE(journal.empty());
+  const std::string& last = journal.back();
+  // SQLite's own words: "disk I/O error".
+  EXPECT_NE(last.find("не принят. Причина: disk I/O error"), std::string::npos) << last;
+  std::string lastTaken = "19279A00.txt";
+  for (std::size_t i = 0; i + 1 < journal.size(); ++i) {
+    const std::string name = "19279" + std::string(1, letters[i]) + "00.txt";
+    EXPECT_EQ(journal[i], " Файл " + base + name + " принят.");
+    EXPECT_EQ(testing::DayValue(db_, "MoscowFoF2dayMCMI", {2019, 10, 6}, std::to_string(i + 1)),
+              static_cast<double>(i + 1) + 0.5);
+    lastTaken = name;
+  }
+  EXPECT_LT(journal.size(), letters.size()) << "the disk never filled up";
+  EXPECT_EQ(settings_.Read("FILE", "FileName"), lastTaken);
+  EXPECT_EQ(
+      testing::DayValue(db_, "MoscowFoF2dayMCMI", {2019, 10, 6}, std::to_string(journal.size())),
+      std::nullopt);
 }
 
 TEST_F(ParusWalkWithServer, ASettingsFileThatRefusesWritesIsReportedOncePerCycle) {
