@@ -28,6 +28,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       setMode(RunMode::Headless, argument);
     } else if (argument == "--once") {
       setMode(RunMode::Once, argument);
+    } else if (argument == "--status") {
+      setMode(RunMode::Status, argument);
+    } else if (argument == "--json") {
+      result.json = true;
     } else if (argument == "--version") {
       setMode(RunMode::Version, argument);
     } else if (argument == "--help" || argument == "-h") {
@@ -44,6 +48,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       throw std::invalid_argument("неизвестный параметр: " + argument);
     }
   }
+  if (result.json && result.mode != RunMode::Status) {
+    throw std::invalid_argument("параметр --json относится только к --status");
+  }
   return result;
 }
 
@@ -54,6 +61,8 @@ std::string UsageText(bool windowBuiltIn) {
               : "  (без режима)               окно оператора (в эту сборку не встроено)\n") +
          "  --headless                 сервер без окна; завершение по SIGTERM/SIGINT\n"
          "  --once                     один цикл загрузки и выход\n"
+         "  --status [--json]          состояние источников (только чтение; можно рядом с\n"
+         "                             работающим сервером); код 0, если все свежие\n"
          "  --data-dir КАТАЛОГ         каталог базы, журнала, Tmp и talver.INI\n"
          "                             (по умолчанию каталог программы)\n"
          "  --create-database ФАЙЛ     создать поставляемую базу данных\n"
@@ -62,7 +71,8 @@ std::string UsageText(bool windowBuiltIn) {
          "  --help                     эта справка\n"
          "Код завершения: 0 - работа выполнена (--once: цикл прошёл, что бы ни дали\n"
          "источники); 1 - запуск не удался (база, папка данных, файл настроек) или папка\n"
-         "данных уже занята другим сервером; 2 - неверная командная строка.\n";
+         "данных уже занята другим сервером; 2 - неверная командная строка. --status: 0,\n"
+         "если данные всех загружаемых источников свежие, иначе 1.\n";
 }
 
 std::string VersionText() {

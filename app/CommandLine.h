@@ -8,12 +8,22 @@
 
 namespace talver {
 
-enum class RunMode { Window, Headless, Once, CreateDatabase, UpgradeDatabase, Version, Help };
+enum class RunMode {
+  Window,
+  Headless,
+  Once,
+  Status,
+  CreateDatabase,
+  UpgradeDatabase,
+  Version,
+  Help
+};
 
 struct CommandLine {
   RunMode mode = RunMode::Window;
   std::optional<std::filesystem::path> dataDir;
   std::filesystem::path databaseToCreate;  // or to upgrade
+  bool json = false;                       // --status as JSON
 };
 
 // Throws std::invalid_argument with a message for the user on a bad command line.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/StatusCommand.h"
 #include "app/headless/Service.h"
 #ifdef TALVER_WITH_GUI
 #include "app/gui/GuiDisplay.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
       return 0;
     case RunMode::Once:
       return RunOnce(options);
+    case RunMode::Status:
+      return RunStatus(options.programFolder, commandLine.json, std::cout, std::cerr);
     case RunMode::Headless:
       return RunHeadless(argc, argv, options);
     case RunMode::Window:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "assessment/Median.h"
+#include "assessment/Profile.h"
 #include "assessment/SourceList.h"
 #include "common/Text.h"
 #include "db/Database.h"
@@ -42,20 +43,19 @@ std::string PercentText(double q) {
   return buffer;  // printf writes the locale's decimal separator, as the operator reads it
 }
 
-void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const Clock& clock) {
-  const Station* source = SourceAt(sourceIndex);
-  if (!source) {
-    return;
+Fof2Profile ReadTodaysProfile(Database& database, Display& display, const Station& source,
+                              const Clock& clock) {
+  try {
+    return ReadFof2Profile(database, source, clock.NowLocal().date);
+  } catch (const DatabaseError& error) {
+    ShowMedianError(display, error.what());
+    throw;
   }
-  const CalendarDate today = clock.NowLocal().date;
-  const int hour = clock.NowUtc().hour;
-  const double median =
-      Mediana10(database, display, *source, hour, today.AddDays(-10), today.AddDays(-1));
+}
 
-  const std::optional<SqlValue> current = database.DayCell(source->Table(Parameter::FoF2).name,
-                                                           HourColumn(source->scheme, hour), today);
-  const double value = current ? AsNumber(*current).value_or(0) : 0;
-
+void ShowIonosphereStateOf(Display& display, const Fof2Profile& profile, int hour) {
+  const double median = Mediana10(display, profile, hour);
+  const double value = profile.values[static_cast<std::size_t>(hour)].value_or(0);
   const std::string heading =
       "Текущее состояние ионосферы по выбранному зонду на " + std::to_string(hour) + " ч.";
   if (median == 0 || value == 0) {
@@ -65,6 +65,15 @@ void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const
   const double q = (value - median) / median;
   const DisturbanceClass state = Classify(q);
   display.ShowIonosphereState({heading, state.text + PercentText(q) + "%", state.colour, true});
+}
+
+void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const Clock& clock) {
+  const Station* source = SourceAt(sourceIndex);
+  if (!source) {
+    return;
+  }
+  ShowIonosphereStateOf(display, ReadTodaysProfile(database, display, *source, clock),
+                        clock.NowUtc().hour);
 }
 
 }  // namespace talver

@@ -11,6 +11,8 @@ namespace talver {
 
 class Database;
 class Display;
+struct Fof2Profile;
+struct Station;
 
 struct DisturbanceClass {
   std::string text;  // with its leading and trailing blank
@@ -26,5 +28,13 @@ std::string PercentText(double q);
 // SostoyanieIONO: Label16, lbSostIono and shSost for the source at `sourceIndex`; dates come
 // from the local clock, the hour from the UT clock. Sources without a table change nothing.
 void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const Clock& clock);
+
+// The same from the profile of today already read, at UT hour `hour`.
+void ShowIonosphereStateOf(Display& display, const Fof2Profile& profile, int hour);
+
+// The source's profile of the local today; one that cannot be read shows the 7430F3F3 box
+// and raises on.
+Fof2Profile ReadTodaysProfile(Database& database, Display& display, const Station& source,
+                              const Clock& clock);
 
 }  // namespace talver

@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "assessment/Disturbance.h"
+#include "assessment/Profile.h"
 #include "assessment/SourceList.h"
 #include "common/Text.h"
 #include "db/Database.h"
-#include "db/Freshness.h"
 #include "services/Display.h"
 
 namespace talver {
@@ -35,41 +35,71 @@ std::optional<Colour> FreshnessColour(int hour, const std::string& dateText,
   return colour;
 }
 
+FreshnessView FreshnessOf(const FreshnessStamp& stamp, const DateTime& nowUtc) {
+  FreshnessView view;
+  if (stamp.date.empty() || stamp.time.empty()) {
+    view.text = "Нет данных.";
+    view.colour = colours::kRed;
+    return view;
+  }
+  view.text = "Данные актуальны на " + stamp.time + " " + stamp.date;
+  int hour = 0;
+  const std::string_view hourText = Trim(std::string_view(stamp.time).substr(0, 2));
+  view.readable = hourText.size() == 2 && ParseWholeNumber(hourText, hour);
+  if (view.readable) {
+    try {
+      view.colour = FreshnessColour(hour, stamp.date, nowUtc);
+    } catch (const std::invalid_argument&) {
+      view.readable = false;
+    }
+  }
+  if (!view.readable || view.colour == colours::kRed) {
+    view.word = FreshnessWord::Stale;
+  } else if (view.colour == colours::kFuchsia) {
+    view.word = FreshnessWord::HourOld;
+  } else {
+    view.word = FreshnessWord::Fresh;  // this hour's, or (by its stamp) one still to come
+  }
+  return view;
+}
+
 void LastData(Database& database, Display& display, int sourceIndex, const Clock& clock) {
   const Station* source = SourceAt(sourceIndex);
   if (!source) {
     return;  // a blank entry: nothing to show, nothing to assess
   }
+  // The chart follows the pick whatever the freshness says; a profile that cannot be read is
+  // an empty chart here, and the state says why below.
+  std::optional<Fof2Profile> profile;
+  try {
+    profile = ReadFof2Profile(database, *source, clock.NowLocal().date);
+  } catch (const DatabaseError&) {
+  }
+  Fof2ChartView chart;
+  chart.caption = source->caption;
+  chart.day = clock.NowLocal().date;
+  chart.currentHour = clock.NowUtc().hour;
+  if (profile) {
+    chart.values = profile->values;
+    chart.medians = profile->medians;
+  }
+  display.ShowFof2Chart(chart);
+
   FreshnessStamp stamp;
   try {
     stamp = ReadFreshness(database, source->freshness);
   } catch (const DatabaseError&) {
     return;
   }
-  const std::string& date = stamp.date;
-  const std::string& time = stamp.time;
-  if (date.empty() || time.empty()) {
-    display.ShowFreshness("Нет данных.", colours::kRed);
-  } else {
-    const std::string text = "Данные актуальны на " + time + " " + date;
-    int hour = 0;
-    const std::string_view hourText = Trim(std::string_view(time).substr(0, 2));
-    std::optional<Colour> colour;
-    bool readable = hourText.size() == 2 && ParseWholeNumber(hourText, hour);
-    if (readable) {
-      try {
-        colour = FreshnessColour(hour, date, clock.NowUtc());
-      } catch (const std::invalid_argument&) {
-        readable = false;
-      }
-    }
-    display.ShowFreshness(text, colour);
-    if (!readable) {
-      display.LogDetail("время или дата свежести не читаются: " + text);
-      return;
-    }
+  const FreshnessView freshness = FreshnessOf(stamp, clock.NowUtc());
+  display.ShowFreshness(freshness.text, freshness.colour);
+  if (!freshness.readable) {
+    display.LogDetail("время или дата свежести не читаются: " + freshness.text);
+    return;
   }
-  SostoyanieIONO(database, display, sourceIndex, clock);
+  ShowIonosphereStateOf(display,
+                        profile ? *profile : ReadTodaysProfile(database, display, *source, clock),
+                        clock.NowUtc().hour);
 }
 
 }  // namespace talver

@@ -2,11 +2,14 @@
 // by its age.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/Clock.h"
 #include "common/Colour.h"
+#include "db/Freshness.h"
+#include "services/SourceStatus.h"
 
 namespace talver {
 
@@ -20,7 +23,17 @@ class Display;
 std::optional<Colour> FreshnessColour(int hour, const std::string& dateText,
                                       const DateTime& nowUtc);
 
-// LastData: lbDanny for the source at `sourceIndex`, then the state of the ionosphere.
+// What lbDanny shows for a source's stored stamp.
+struct FreshnessView {
+  std::string text;
+  std::optional<Colour> colour;  // none: the label keeps the colour it has
+  bool readable = true;          // false when the stamp's hour or date does not read
+  FreshnessWord word = FreshnessWord::NoData;
+};
+FreshnessView FreshnessOf(const FreshnessStamp& stamp, const DateTime& nowUtc);
+
+// LastData: the foF2 chart and lbDanny for the source at `sourceIndex`, then the state of the
+// ionosphere.
 void LastData(Database& database, Display& display, int sourceIndex, const Clock& clock);
 
 }  // namespace talver

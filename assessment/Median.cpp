@@ -1,10 +1,9 @@
 #include "assessment/Median.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <string>
 
-#include "assessment/SourceList.h"
-#include "db/Database.h"
+#include "assessment/Profile.h"
 #include "services/Display.h"
 
 namespace talver {
@@ -24,25 +23,18 @@ double MedianOf(std::vector<std::optional<double>> values) {
   return n % 2 == 1 ? present[n / 2] : (present[n / 2 - 1] + present[n / 2]) / 2;
 }
 
-double Mediana10(Database& database, Display& display, const Station& source, int hour,
-                 const CalendarDate& first, const CalendarDate& last) {
-  try {
-    const std::vector<SqlValue> cells = database.DayColumnBetween(
-        source.Table(Parameter::FoF2).name, HourColumn(source.scheme, hour), first, last);
-    std::vector<std::optional<double>> values;
-    for (const auto& cell : cells) {
-      if (std::holds_alternative<std::string>(cell)) {
-        throw DatabaseError("значение \"" + std::get<std::string>(cell) + "\" не число");
-      }
-      values.push_back(AsNumber(cell));
-    }
-    return MedianOf(std::move(values));
-  } catch (const std::exception& error) {
-    display.ShowMessage(
-        {"", std::string("7430F3F3: Ошибка при обработки данных.\r\n\r\n") + error.what(),
-         MessageIcon::Error});
+void ShowMedianError(Display& display, const std::string& error) {
+  display.ShowMessage(
+      {"", "7430F3F3: Ошибка при обработки данных.\r\n\r\n" + error, MessageIcon::Error});
+}
+
+double Mediana10(Display& display, const Fof2Profile& profile, int hour) {
+  const auto at = static_cast<std::size_t>(hour);
+  if (!profile.medianErrors[at].empty()) {
+    ShowMedianError(display, profile.medianErrors[at]);
     return 0;
   }
+  return profile.medians[at].value_or(0);
 }
 
 }  // namespace talver

@@ -76,10 +76,12 @@ std::string DatabaseOpenMessage(std::string_view cause) {
          std::string(cause);
 }
 
-Database::Database(const std::filesystem::path& file, int busyTimeoutMs)
+Database::Database(const std::filesystem::path& file, int busyTimeoutMs, Access access)
     : db_(nullptr, &sqlite3_close) {
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  const int opened = sqlite3_open_v2(
+      file.c_str(), &raw, access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+      nullptr);
   db_.reset(raw);
   if (opened != SQLITE_OK) {
     const std::string cause = raw ? sqlite3_errmsg(raw) : "sqlite3_open_v2";
@@ -100,7 +102,9 @@ Database::Database(const std::filesystem::path& file, int busyTimeoutMs)
     if (missing_.size() == Tables().size()) {
       throw DatabaseError("в файле " + file.string() + " нет ни одной таблицы каталога");
     }
-    SwitchToWal(busyTimeoutMs);
+    if (access == Access::ReadWrite) {
+      SwitchToWal(busyTimeoutMs);
+    }
   } catch (const DatabaseError& error) {
     throw DatabaseOpenError(DatabaseOpenMessage(error.what()));
   }
@@ -278,6 +282,22 @@ std::vector<SqlValue> Database::DayColumnBetween(std::string_view table, std::st
     values.push_back(row[0]);
   }
   return values;
+}
+
+SqlRows Database::DayRowsOf(std::string_view table, const std::vector<std::string>& columns,
+                            const CalendarDate& first, const CalendarDate& last,
+                            const CalendarDate& day) {
+  const TableDef& def = CatalogueTable(table);
+  const DayRowNames& row = DayRow();
+  std::string list = QuoteIdentifier(row.data) + ", " + QuoteIdentifier(row.year) + ", " +
+                     QuoteIdentifier(row.month) + ", " + QuoteIdentifier(row.day);
+  for (const auto& column : columns) {
+    list += ", " + QuoteIdentifier(CatalogueColumn(def, column).name);
+  }
+  return Query("SELECT " + list + " FROM " + QuoteIdentifier(def.name) + " WHERE " +
+                   QuoteIdentifier(row.data) + " BETWEEN ? AND ? OR (" + ByYearMonthDay() + ")",
+               {first.Iso(), last.Iso(), std::int64_t{day.year}, std::int64_t{day.month},
+                std::int64_t{day.day}});
 }
 
 std::optional<SqlValue> Database::DayCell(std::string_view table, std::string_view column,

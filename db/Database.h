@@ -42,13 +42,19 @@ std::string DatabaseOpenMessage(std::string_view cause);
 
 inline constexpr int kDefaultBusyTimeoutMs = 60000;
 
+enum class Access {
+  ReadWrite,  // the server: WAL turned on and kept
+  ReadOnly,   // a reader beside it (talver --status): nothing is written, not even the mode
+};
+
 class Database {
  public:
   // Opens an existing file read-write (never creates one) and turns on WAL, kept in place after
   // the last connection closes so that read-only readers keep working, with a busy timeout so
   // that readers never make a write fail. A file holding none of the catalogue's tables is
   // refused; one that lacks some opens, and MissingTables() names them.
-  explicit Database(const std::filesystem::path& file, int busyTimeoutMs = kDefaultBusyTimeoutMs);
+  explicit Database(const std::filesystem::path& file, int busyTimeoutMs = kDefaultBusyTimeoutMs,
+                    Access access = Access::ReadWrite);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -83,6 +89,10 @@ class Database {
   // One column of a day table over the rows dated `first` … `last`, as stored.
   std::vector<SqlValue> DayColumnBetween(std::string_view table, std::string_view column,
                                          const CalendarDate& first, const CalendarDate& last);
+  // The day rows of a table dated `first` … `last` (by Data) or dated `day` (by Year, Month
+  // and Day): their Data, Year, Month and Day, then the value columns asked for.
+  SqlRows DayRowsOf(std::string_view table, const std::vector<std::string>& columns,
+                    const CalendarDate& first, const CalendarDate& last, const CalendarDate& day);
   // One cell of the day row found by Year, Month and Day; nullopt when there is no such row.
   std::optional<SqlValue> DayCell(std::string_view table, std::string_view column,
                                   const CalendarDate& date);

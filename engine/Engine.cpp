@@ -2,9 +2,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 #include <thread>
 
 #include "assessment/Freshness.h"
+#include "assessment/SourcesOverview.h"
 #include "common/Files.h"
 #include "common/Text.h"
 #include "db/Database.h"
@@ -69,12 +72,13 @@ bool Engine::DatabaseOpen() const {
   return database_ != nullptr;
 }
 
-std::filesystem::path Engine::DatabasePath() const {
-  const std::filesystem::path configured(Trim(settings_.Read("BDIONO", "Database")));
+std::filesystem::path DatabasePathIn(const Settings& settings,
+                                     const std::filesystem::path& programFolder) {
+  const std::filesystem::path configured(Trim(settings.Read("BDIONO", "Database")));
   if (configured.empty()) {
-    return options_.programFolder / "dbPrognoz.sqlite";
+    return programFolder / "dbPrognoz.sqlite";
   }
-  return configured.is_absolute() ? configured : options_.programFolder / configured;
+  return configured.is_absolute() ? configured : programFolder / configured;
 }
 
 void Engine::Guarded(const char* step, const std::function<void()>& work) {
@@ -113,7 +117,7 @@ StartUp Engine::FormCreate() {
     }
     selectedSource_ = index;
     display_.SetSelectedSource(index);
-    databasePath = DatabasePath();
+    databasePath = DatabasePathIn(settings_, options_.programFolder);
     int seconds = 0;
     if (ParseWholeNumber(settings_.Read("BDIONO", "BusyTimeout"), seconds) && seconds >= 0) {
       busyTimeoutMs = seconds * 1000;
@@ -133,6 +137,7 @@ StartUp Engine::FormCreate() {
                                                display_, *database_, clock_, *fetcher_);
   acquisition_->stopRequested = &stopRequested_;
 
+  outcomes_ = ReadStatusFile(StatusFileIn(options_.programFolder));
   OpenJournalAtStartup(journal_, options_.programFolder / "Log.txt");
   internetOnline_ = false;
   InetConnectProverka();
@@ -154,6 +159,7 @@ StartUp Engine::FormCreate() {
     return StartUp::NoWorkingFolder;
   }
   display_.SetPassiveMode(passiveMode_ == "1");
+  Guarded("ShowSources", [this] { ShowSources(); });
   if (internetOnline_) {
     timers_.StartTimerLoadINI();
   } else {
@@ -304,6 +310,7 @@ void Engine::RunCycleSteps() {
     const Station& station = StationByKey(key);
     Guarded(station.displayName.c_str(),
             [&] { CatchUpParusStation(acquisition, station, baseUrl(station)); });
+    PublishOutcomes();
   };
   parus(kMoscowKey);
   display_.ClearTrace();
@@ -311,8 +318,10 @@ void Engine::RunCycleSteps() {
   parus(kRomeKey);
   RamClean();
   Guarded(prague.displayName.c_str(), [&] { SAOFile(acquisition, prague, baseUrl(prague)); });
+  PublishOutcomes();
   RamClean();
   Guarded("SWPC", [&] { LoadFileStorm(acquisition, swpc, swpcFiles.get()); });
+  PublishOutcomes();
   acquisition.files.Clear();
   swpcFiles.reset();
   Guarded("LastData", [this] { LastData(*database_, display_, selectedSource_, clock_); });
@@ -320,6 +329,30 @@ void Engine::RunCycleSteps() {
   btnSizeClick();
   display_.SetBusyWarning(false);
   TmpClean(options_.programFolder);
+}
+
+void Engine::PublishOutcomes() {
+  for (SourceOutcome& outcome : acquisition_->outcomes.Take()) {
+    const auto known = std::find_if(outcomes_.begin(), outcomes_.end(),
+                                    [&](const SourceOutcome& o) { return o.key == outcome.key; });
+    if (known != outcomes_.end()) {
+      *known = std::move(outcome);
+    } else {
+      outcomes_.push_back(std::move(outcome));
+    }
+  }
+  const auto file = StatusFileIn(options_.programFolder);
+  try {
+    WriteStatusFile(file, outcomes_);
+  } catch (const std::exception& error) {
+    acquisition_->ReportOnce("Файл состояния " + file.string() + " недоступен для записи");
+    display_.LogDetail(error.what());
+  }
+  Guarded("ShowSources", [this] { ShowSources(); });
+}
+
+void Engine::ShowSources() {
+  display_.ShowSources(SourcesOverview(*database_, settings_, outcomes_, clock_.NowUtc()));
 }
 
 void Engine::btnZagruzIONOClick() {

@@ -16,6 +16,7 @@
 #include "services/Display.h"
 #include "services/Journal.h"
 #include "services/Settings.h"
+#include "services/SourceStatus.h"
 
 namespace talver {
 
@@ -65,6 +66,11 @@ enum class StartUp {
   NoWorkingFolder,     // the working folder Tmp cannot be made
   UnreadableSettings,  // talver.INI does not read back whole; its message was shown
 };
+
+// [BDIONO] Database, relative to the data folder; dbPrognoz.sqlite there by default. Raises
+// SettingsReadError.
+std::filesystem::path DatabasePathIn(const Settings& settings,
+                                     const std::filesystem::path& programFolder);
 
 inline constexpr const char* kCycleRefusedText =
     "Загрузка данных уже идёт: повторный запуск отклонён.";
@@ -121,7 +127,10 @@ class Engine {
   void FolderCreate();
   void ShowInternetState();
   void RunCycleSteps();
-  std::filesystem::path DatabasePath() const;
+  // The outcomes of the sources that ran since the last call go to status.json, and the sources
+  // view is drawn again.
+  void PublishOutcomes();
+  void ShowSources();
 
   EngineOptions options_;
   Display& display_;
@@ -136,6 +145,8 @@ class Engine {
   bool internetOnline_ = false;
   std::string passiveMode_;
   int selectedSource_ = 0;
+  // The last outcome of every source that ran in a cycle, as status.json keeps them.
+  std::vector<SourceOutcome> outcomes_;
   std::int64_t nextRunCountdown_ = 0;
   std::atomic<bool> cycleRunning_{false};
   std::atomic<bool> stopRequested_{false};

@@ -3,12 +3,16 @@
 // engine's thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/Colour.h"
+#include "common/Date.h"
+#include "services/SourceStatus.h"
 
 namespace talver {
 
@@ -26,6 +30,16 @@ struct IonosphereView {
   std::string state;
   Colour colour;
   bool indicatorShown = false;
+};
+
+// The foF2 of the selected source over the UT hours of the assessment's day, beside its
+// running median of the ten days before; an hour without a value or a median is a gap.
+struct Fof2ChartView {
+  std::string caption;
+  CalendarDate day;
+  std::array<std::optional<double>, 24> values;
+  std::array<std::optional<double>, 24> medians;
+  int currentHour = -1;  // the UT hour marked; -1 for none
 };
 
 enum class MessageIcon { None, Information, Warning, Error };
@@ -55,6 +69,10 @@ class Display {
   // lbDanny; without a colour it keeps the one it has.
   virtual void ShowFreshness(std::string_view text, std::optional<Colour> colour) = 0;
   virtual void ShowIonosphereState(const IonosphereView& view) = 0;
+  // The foF2 chart of the state panel.
+  virtual void ShowFof2Chart(const Fof2ChartView& view) = 0;
+  // The sources view: every source of the list, in list order.
+  virtual void ShowSources(const std::vector<SourceStateView>& rows) = 0;
   // LogSize.
   virtual void ShowJournalSize(std::string_view text, bool visible) = 0;
   virtual void AddTraceLine(std::string_view line) = 0;

@@ -16,6 +16,7 @@
 #include "services/Display.h"
 #include "services/Journal.h"
 #include "services/Settings.h"
+#include "sources/Outcomes.h"
 #include "sources/Prefetch.h"
 
 namespace talver {
@@ -68,6 +69,18 @@ struct Acquisition {
     }
   }
 
+  // What became of a source's file, for the status file.
+  void Outcome(const Station* station, OutcomeKind kind, const std::string& file,
+               const std::string& reason = "") {
+    if (station) {
+      outcomes.Record(*station, kind, file, reason, clock.NowUtc().Text());
+    }
+  }
+  void BeginSource(const Station& station, OutcomeKind kind = OutcomeKind::NothingDue,
+                   const std::string& file = "") {
+    outcomes.Begin(station, kind, file, clock.NowUtc().Text());
+  }
+
   std::filesystem::path TmpFolder() const { return programFolder / "Tmp"; }
   void CheckStop() const {
     if (stopRequested && *stopRequested) {
@@ -89,6 +102,7 @@ struct Acquisition {
   std::string ApText;
   std::string KiText;
   ProgressBar progress;
+  CycleOutcomes outcomes;
 
  private:
   std::set<std::string> reported_;

@@ -40,15 +40,27 @@ void ReportNotTaken(Acquisition& acquisition, const std::string& name, const std
 FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
                          const ReceivedFileHandler& handler) {
   const FetchedFile fetched = acquisition.files.Take(request, [&] { acquisition.CheckStop(); });
-  switch (fetched.result.outcome) {
+  const FetchResult& result = fetched.result;
+  const auto outcome = [&](OutcomeKind kind, const std::string& reason = "") {
+    acquisition.Outcome(request.station, kind, request.fileName, reason);
+  };
+  switch (result.outcome) {
     case FetchOutcome::Skipped:
+      outcome(OutcomeKind::NotAnswering);
       return FileOutcome::Skipped;
     case FetchOutcome::Refused:
-      Refuse(acquisition, request, fetched.result.error);
+      Refuse(acquisition, request, result.error);
+      if (result.transportFailure) {
+        outcome(OutcomeKind::NotAnswering, result.error);
+      } else {
+        outcome(result.status == 404 ? OutcomeKind::NotPublished : OutcomeKind::Refused,
+                result.error);
+      }
       return FileOutcome::Refused;
     case FetchOutcome::SaveFailed:
       acquisition.display.SetStatus("Файл данных не найден!!!");
-      acquisition.display.LogDetail(fetched.result.error);
+      acquisition.display.LogDetail(result.error);
+      outcome(OutcomeKind::Refused, result.error);
       return FileOutcome::NotSaved;
     case FetchOutcome::Saved:
       break;
@@ -59,6 +71,7 @@ FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
     text = ReadFileText(fetched.local);
   } catch (const std::exception&) {
     acquisition.display.SetStatus(kMissingDataFileText);
+    outcome(OutcomeKind::Refused, std::string(kMissingDataFileText));
     return FileOutcome::NotSaved;
   }
   Acceptance acceptance;
@@ -66,6 +79,7 @@ FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
     acceptance = handler(request, text);
   } catch (const RejectedFile& rejected) {
     Reject(acquisition, request, rejected.what());
+    outcome(OutcomeKind::Refused, rejected.what());
     return FileOutcome::Rejected;
   }
   try {
@@ -78,11 +92,13 @@ FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
     throw;
   } catch (const std::exception& error) {
     ReportNotTaken(acquisition, request.url, error.what());
+    outcome(OutcomeKind::Refused, error.what());
     return FileOutcome::NotStored;
   }
   if (acceptance.recorded) {
     acceptance.recorded();
   }
+  outcome(OutcomeKind::Taken);
   acquisition.journal.AddJournalLine(" -", " Файл " + request.url + " принят." + acceptance.note);
   acquisition.display.SetStatus(kLoadedWaitingText);
   return FileOutcome::Taken;

@@ -61,6 +61,12 @@ void GuiDisplay::ShowFreshness(std::string_view text, std::optional<Colour> colo
 void GuiDisplay::ShowIonosphereState(const IonosphereView& view) {
   Post([view](MainWindow& w) { w.ShowIonosphereState(view); });
 }
+void GuiDisplay::ShowFof2Chart(const Fof2ChartView& view) {
+  Post([view](MainWindow& w) { w.ShowFof2Chart(view); });
+}
+void GuiDisplay::ShowSources(const std::vector<SourceStateView>& rows) {
+  Post([rows](MainWindow& w) { w.ShowSources(rows); });
+}
 void GuiDisplay::ShowJournalSize(std::string_view text, bool visible) {
   Post([text = Text(text), visible](MainWindow& w) { w.ShowJournalSize(text, visible); });
 }

@@ -21,6 +21,8 @@ class GuiDisplay final : public Display {
   void ShowGeomagneticState(const GeomagneticView& view) override;
   void ShowFreshness(std::string_view text, std::optional<Colour> colour) override;
   void ShowIonosphereState(const IonosphereView& view) override;
+  void ShowFof2Chart(const Fof2ChartView& view) override;
+  void ShowSources(const std::vector<SourceStateView>& rows) override;
   void ShowJournalSize(std::string_view text, bool visible) override;
   void AddTraceLine(std::string_view line) override;
   void ClearTrace() override;

@@ -17,13 +17,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/gui/AboutDialog.h"
 #include "app/gui/AppIcon.h"
+#include "app/gui/Fof2Chart.h"
 #include "app/gui/JournalDialog.h"
+#include "app/gui/SourcesTable.h"
 #include "app/gui/TraceList.h"
 #include "assessment/SourceList.h"
 #include "common/Files.h"
@@ -129,7 +132,12 @@ void MainWindow::BuildWidgets() {
   clockRow->addWidget(lbDanny_);
   layout->addWidget(clocks);
 
-  auto* middle = new QHBoxLayout;
+  // The controls and the state panel on the first tab, every source at a glance on the second.
+  tabs_ = new QTabWidget(central);
+  tabs_->setObjectName("tabState");
+  auto* controls = new QWidget(tabs_);
+  auto* middle = new QHBoxLayout(controls);
+  middle->setContentsMargins(4, 4, 4, 4);
 
   // The controls of acquisition and journal.
   auto* left = new QVBoxLayout;
@@ -205,9 +213,14 @@ void MainWindow::BuildWidgets() {
   lbWolf_ = MakeLabel(state, "lbWolf", "");
   lbWolf_->setToolTip("W-число Вольфа; SFI- поток солнечного радиоизлучения");
   grid->addWidget(lbWolf_, 6, 0, 1, 2);
+  chart_ = new Fof2Chart(state);
+  grid->addWidget(chart_, 7, 0, 1, 2);
   grid->setRowStretch(7, 1);
   middle->addWidget(state, 3);
-  layout->addLayout(middle, 1);
+  tabs_->addTab(controls, "Состояние");
+  sources_ = new SourcesTable(tabs_);
+  tabs_->addTab(sources_, "Источники");
+  layout->addWidget(tabs_, 1);
 
   trace_ = new TraceList(central);
   trace_->setMinimumHeight(13 * 8);
@@ -244,7 +257,7 @@ void MainWindow::BuildWidgets() {
   panels_[1]->setStyleSheet("color: " + ColourCss(colours::kGreen));
   panels_[2]->setStyleSheet("color: " + ColourCss(colours::kRed));
   setStatusBar(bar);
-  resize(std::max(1060, static_cast<int>(1040 * scale)), 660);
+  resize(std::max(1060, static_cast<int>(1040 * scale)), 820);
 }
 
 void MainWindow::BuildMenu() {
@@ -312,6 +325,14 @@ void MainWindow::ShowIonosphereState(const IonosphereView& view) {
   shSost_->setStyleSheet("background-color: " + ColourCss(view.colour) + "; border: 2px solid " +
                          ColourCss(colours::kGreen) + ";");
   shSost_->setVisible(view.indicatorShown);
+}
+
+void MainWindow::ShowFof2Chart(const Fof2ChartView& view) {
+  chart_->Show(view);
+}
+
+void MainWindow::ShowSources(const std::vector<SourceStateView>& rows) {
+  sources_->Show(rows);
 }
 
 void MainWindow::ShowJournalSize(const QString& text, bool visible) {

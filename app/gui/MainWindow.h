@@ -18,10 +18,13 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
 
 namespace talver {
 
 class EngineHost;
+class Fof2Chart;
+class SourcesTable;
 class TraceList;
 
 class MainWindow : public QMainWindow {
@@ -45,6 +48,8 @@ class MainWindow : public QMainWindow {
   void ShowGeomagneticState(const GeomagneticView& view);
   void ShowFreshness(const QString& text, std::optional<Colour> colour);
   void ShowIonosphereState(const IonosphereView& view);
+  void ShowFof2Chart(const Fof2ChartView& view);
+  void ShowSources(const std::vector<SourceStateView>& rows);
   void ShowJournalSize(const QString& text, bool visible);
   void AddTraceLine(const QString& line);
   void ClearTrace();
@@ -101,6 +106,9 @@ class MainWindow : public QMainWindow {
   QLabel* lbApSost_ = nullptr;
   QLabel* lbWolf_ = nullptr;
   QFrame* shSost_ = nullptr;
+  Fof2Chart* chart_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  SourcesTable* sources_ = nullptr;
   TraceList* trace_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QTimer clockTimer_;

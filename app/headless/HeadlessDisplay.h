@@ -22,6 +22,9 @@ class HeadlessDisplay final : public Display {
   void ShowGeomagneticState(const GeomagneticView& view) override;
   void ShowFreshness(std::string_view text, std::optional<Colour> colour) override;
   void ShowIonosphereState(const IonosphereView& view) override;
+  // The chart and the sources view are for the eye; `talver --status` prints the sources.
+  void ShowFof2Chart(const Fof2ChartView&) override {}
+  void ShowSources(const std::vector<SourceStateView>&) override {}
   void ShowJournalSize(std::string_view text, bool visible) override;
   void AddTraceLine(std::string_view) override {}
   void ClearTrace() override {}

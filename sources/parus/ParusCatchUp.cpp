@@ -148,6 +148,7 @@ bool CreateDayRows(Acquisition& acquisition, const FileRequest& request) {
     return true;
   } catch (const DatabaseError& error) {
     ReportNotTaken(acquisition, request.url, error.what());
+    acquisition.Outcome(request.station, OutcomeKind::Refused, request.fileName, error.what());
     return false;
   }
 }
@@ -169,6 +170,7 @@ void CatchUpParusStation(Acquisition& acquisition, const Station& station,
   const DateTime now = acquisition.clock.NowUtc();
   const std::string stored = acquisition.settings.Read("FILE", station.web.fileNameKey);
   const ParusWalkPlan plan = PlanParusWalk(station, stored, now);
+  acquisition.BeginSource(station);
   if (plan.upToDate) {
     return;
   }

@@ -83,6 +83,7 @@ void SAOFile(Acquisition& acquisition, const Station& station, std::string_view 
   const CalendarDate today = acquisition.clock.NowUtc().date;
   const SaoWalkPlan plan =
       PlanSaoWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey), today);
+  acquisition.BeginSource(station);
 
   const ReceivedFileHandler handler = [&acquisition](const FileRequest& request,
                                                      std::string_view text) {

@@ -26,6 +26,9 @@ bool ConnectNasaFTP(Acquisition& acquisition, FtpFiles& files, const SwpcEndpoin
   if (const auto error = files.Connect()) {
     acquisition.display.SetStatus("Нет соединения с " + endpoints.ftpHost);
     acquisition.display.LogDetail(*error);
+    for (const Station* station : WorldListOrder()) {
+      acquisition.Outcome(station, OutcomeKind::NotAnswering, WorldListFile(*station), *error);
+    }
     return false;
   }
   return true;
@@ -35,13 +38,17 @@ bool ConnectNasaFTP(Acquisition& acquisition, FtpFiles& files, const SwpcEndpoin
 // lost connection raises on and ends the FTP part.
 std::optional<std::filesystem::path> FetchProduct(Acquisition& acquisition, FtpFiles& files,
                                                   const std::string& directory,
-                                                  const std::string& file) {
+                                                  const std::string& file,
+                                                  const Station* station = nullptr) {
   acquisition.CheckStop();
   try {
     return files.Fetch(directory, file);
   } catch (const FtpError& error) {
     acquisition.journal.AddJournalLine(" -", " Файл " + file + " не принят.");
     acquisition.display.LogDetail(file + ": " + error.what());
+    acquisition.Outcome(station,
+                        error.ConnectionLost() ? OutcomeKind::NotAnswering : OutcomeKind::Refused,
+                        file, error.what());
     if (error.ConnectionLost()) {
       throw;
     }
@@ -52,7 +59,7 @@ std::optional<std::filesystem::path> FetchProduct(Acquisition& acquisition, FtpF
 // The reading and storing of one product, its database work in one transaction; a product
 // that cannot be read or stored is journaled with its reason.
 bool StoreProduct(Acquisition& acquisition, const std::string& file,
-                  const std::function<void()>& work) {
+                  const std::function<void()>& work, const Station* station = nullptr) {
   try {
     Transaction transaction(acquisition.database);
     work();
@@ -62,6 +69,7 @@ bool StoreProduct(Acquisition& acquisition, const std::string& file,
     throw;
   } catch (const std::exception& error) {
     ReportNotTaken(acquisition, file, error.what());
+    acquisition.Outcome(station, OutcomeKind::Refused, file, error.what());
     return false;
   }
 }
@@ -70,23 +78,28 @@ void ZagruzkaFtpUSA(Acquisition& acquisition, const std::filesystem::path& local
                     const Station& station) {
   const std::string file = local.filename().string();
   WorldList list;
-  const bool read = StoreProduct(acquisition, file, [&] {
-    list = ParseWorldList(TakeFile(local), station);
-    if (list.noData) {
-      return;
-    }
-    WriteWorldList(acquisition.database, station, list);
-    if (list.complete) {
-      StoreFreshness(acquisition, station, list.newest, file);
-    }
-  });
+  const bool read = StoreProduct(
+      acquisition, file,
+      [&] {
+        list = ParseWorldList(TakeFile(local), station);
+        if (list.noData) {
+          return;
+        }
+        WriteWorldList(acquisition.database, station, list);
+        if (list.complete) {
+          StoreFreshness(acquisition, station, list.newest, file);
+        }
+      },
+      &station);
   if (!read) {
     return;
   }
   if (list.noData) {
     acquisition.display.SetStatus("Нет данных");
+    acquisition.Outcome(&station, OutcomeKind::NotPublished, file, "в списке нет данных");
     return;
   }
+  acquisition.Outcome(&station, OutcomeKind::Taken, file);
   if (list.complete) {
     acquisition.journal.AddJournalLine(" -", " Файл " + file + " принят.");
   }
@@ -94,13 +107,16 @@ void ZagruzkaFtpUSA(Acquisition& acquisition, const std::filesystem::path& local
 
 void LoadFileInetUSAFtp(Acquisition& acquisition, FtpFiles& files) {
   for (const Station* station : WorldListOrder()) {
-    const auto local = FetchProduct(acquisition, files, kListsDirectory, WorldListFile(*station));
+    const auto local =
+        FetchProduct(acquisition, files, kListsDirectory, WorldListFile(*station), station);
     if (!local) {
       continue;
     }
     if (!std::filesystem::exists(*local)) {
       acquisition.progress.SetPosition(0);
       acquisition.display.SetStatus(kMissingDataFileText);
+      acquisition.Outcome(station, OutcomeKind::Refused, WorldListFile(*station),
+                          std::string(kMissingDataFileText));
       return;
     }
     ZagruzkaFtpUSA(acquisition, *local, *station);
@@ -194,6 +210,10 @@ void LoadFileStorm(Acquisition& acquisition, const SwpcEndpoints& endpoints,
                    SwpcPrefetch* prefetched) {
   if (!acquisition.internetOnline) {
     return;
+  }
+  // Until its list says otherwise, a world station stands with its server.
+  for (const Station* station : WorldListOrder()) {
+    acquisition.BeginSource(*station, OutcomeKind::NotAnswering, WorldListFile(*station));
   }
   FtpDisplay display(acquisition);
   const std::unique_ptr<FtpFiles> files = prefetched

@@ -3,9 +3,11 @@
 #include "assessment/Disturbance.h"
 #include "assessment/Freshness.h"
 #include "assessment/Median.h"
+#include "assessment/Profile.h"
 #include "assessment/SourceList.h"
 #include "common/Text.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/Sandbox.h"
 
@@ -147,6 +149,75 @@ TEST_F(Assessment, AMedianThatCannotBeFormedShowsItsMessage) {
   EXPECT_EQ(display_.Label("lbSostIono").text, "Нет данных");
 }
 
+// The chart and the state panel read one profile: per scheme, with its gaps, over its window.
+TEST_F(Assessment, TheDaysProfileIsWhatTheStatePanelJudges) {
+  const CalendarDate today{2020, 3, 12};
+  const struct {
+    int source;
+    const char* foreignColumn;  // a column of the table that is no hour of the profile
+  } cases[] = {{0, ""}, {3, ""}, {6, "0915"}, {1, "1145"}};
+  for (const auto& c : cases) {
+    const Station& station = *SourceAt(c.source);
+    const std::string table = station.Table(Parameter::FoF2).name;
+    for (int hour = 0; hour < 24; ++hour) {
+      const std::string column = HourColumn(station.scheme, hour);
+      for (int day = 2; day <= 11; ++day) {
+        if (hour != 5) {  // no median at 05 UT
+          Store(table, {2020, 3, day}, column, 4.0 + day * 0.1);
+        }
+      }
+      Store(table, {2020, 3, 1}, column, 50.0);  // the day before the window
+      if (hour != 7) {                           // no value today at 07 UT
+        Store(table, today, column, 5.0 + hour * 0.01);
+      }
+    }
+    if (*c.foreignColumn) {
+      Store(table, {2020, 3, 4}, c.foreignColumn, 90.0);
+      Store(table, today, c.foreignColumn, 90.0);
+    }
+    const Fof2Profile profile = ReadFof2Profile(db_, station, today);
+    for (int hour = 0; hour < 24; ++hour) {
+      const auto at = static_cast<std::size_t>(hour);
+      if (hour == 5) {
+        EXPECT_EQ(profile.medians[at], std::nullopt) << table << " " << hour;
+      } else {
+        EXPECT_NEAR(profile.medians[at].value_or(0), 4.65, 1e-9) << table << " " << hour;
+      }
+      if (hour == 7) {
+        EXPECT_EQ(profile.values[at], std::nullopt) << table << " " << hour;
+      } else {
+        EXPECT_NEAR(profile.values[at].value_or(0), 5.0 + hour * 0.01, 1e-9) << table << hour;
+      }
+      EXPECT_TRUE(profile.medianErrors[at].empty());
+    }
+    // The state panel says what the profile says, at an hour with both and at the gaps.
+    for (const int hour : {9, 5, 7}) {
+      testing::RecordingDisplay display;
+      SostoyanieIONO(db_, display, c.source, FixedClock(DateTime{today, hour, 30, 0, 0}));
+      const auto at = static_cast<std::size_t>(hour);
+      const std::string expected =
+          profile.values[at] && profile.medians[at]
+              ? Classify((*profile.values[at] - *profile.medians[at]) / *profile.medians[at]).text +
+                    PercentText((*profile.values[at] - *profile.medians[at]) /
+                                *profile.medians[at]) +
+                    "%"
+              : "Нет данных";
+      EXPECT_EQ(display.Label("lbSostIono").text, expected) << table << " " << hour;
+    }
+  }
+}
+
+TEST_F(Assessment, ATextCellSpoilsOnlyTheMedianOfItsHour) {
+  Store("PragaFoF2day", {2019, 10, 4}, "8", 5.0);
+  db_.EnsureDayRow("PragaFoF2day", {2019, 10, 5});
+  db_.Execute("UPDATE PragaFoF2day SET \"9\" = 'x' WHERE Day = 5");
+  const Fof2Profile profile = ReadFof2Profile(db_, *SourceAt(3), {2019, 10, 7});
+  EXPECT_EQ(profile.medians[8], 5.0);
+  EXPECT_EQ(profile.medians[9], std::nullopt);
+  EXPECT_EQ(profile.medianErrors[9], "значение \"x\" не число");
+  EXPECT_TRUE(profile.medianErrors[8].empty());
+}
+
 TEST_F(Assessment, FreshnessTextColourAndThenTheState) {
   const FixedClock clock(DateTime{{2019, 10, 7}, 13, 40, 0, 0});
   LastData(db_, display_, 0, clock);
@@ -166,11 +237,18 @@ TEST_F(Assessment, FreshnessTextColourAndThenTheState) {
   EXPECT_EQ(fresh.Label("lbDanny").text, "Данные актуальны на 1:00 7.10.2019");
   EXPECT_FALSE(fresh.HasLabel("lbSostIono"));
 
+  // The chart follows the source whatever its freshness.
+  ASSERT_TRUE(fresh.Chart());
+  EXPECT_EQ(fresh.Chart()->caption, SourceAt(0)->caption);
+  EXPECT_EQ(fresh.Chart()->currentHour, 13);
+  EXPECT_EQ(fresh.Chart()->day, (CalendarDate{2019, 10, 7}));
+
   // A blank entry changes nothing.
   testing::RecordingDisplay blank;
   LastData(db_, blank, 23, clock);
   EXPECT_FALSE(blank.HasLabel("lbDanny"));
   EXPECT_FALSE(blank.HasLabel("lbSostIono"));
+  EXPECT_FALSE(blank.Chart());
 }
 
 TEST_F(Assessment, TheLastRowOfTheFreshnessTableIsShown) {

@@ -1,18 +1,26 @@
 // The operator's window with its engine, on Qt's offscreen platform (and under Xvfb for the
 // screenshot).
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "app/gui/AboutDialog.h"
@@ -21,6 +29,7 @@
 #include "app/gui/NewsDialog.h"
 #include "app/gui/TraceList.h"
 #include "common/Files.h"
+#include "common/Text.h"
 #include "db/Catalogue.h"
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -114,6 +123,7 @@ class MainWindowTest : public QObject {
   void cancelKeepsStormAndTheMenuExitPurgesWithoutAsking();
   void traceLinesSentGreenReceivedBlue();
   void eachDisplayCallReachesItsControls();
+  void chartAndSourcesAfterACycleAndAPick();
   void aboutBoxAndReleaseNotes();
   void helpWithoutTheManualSaysSo();
   void screenshotAfterOneCycle();
@@ -285,6 +295,84 @@ void MainWindowTest::eachDisplayCallReachesItsControls() {
   QVERIFY(!label("lbSostIono")->isHidden());
 }
 
+namespace {
+
+// The points of the chart's series of one name (the lines of a series with gaps are several).
+std::map<int, double> ChartPoints(const MainWindow& window, const char* name) {
+  std::map<int, double> points;
+  auto* view = window.findChild<QChartView*>("chFoF2");
+  for (QAbstractSeries* series : view->chart()->series()) {
+    if (series->objectName() != name) {
+      continue;
+    }
+    for (const QPointF& point : static_cast<QXYSeries*>(series)->points()) {
+      points[static_cast<int>(point.x())] = point.y();
+    }
+  }
+  return points;
+}
+
+}  // namespace
+
+void MainWindowTest::chartAndSourcesAfterACycleAndAPick() {
+  Rig rig(true, std::string("[INET]\nOnline=1\n") + kLocalUrls,
+          DateTime{{2019, 10, 7}, 23, 20, 0, 0});
+  {
+    // Ten days of Moscow at 4.0 + hour/10, today 0.5 higher but for a gap at 06 UT; Warsaw
+    // flat at 3.0 every hour of its quarter-hour table.
+    Database db(rig.sandbox / "dbPrognoz.sqlite");
+    for (int day = 27; day <= 37; ++day) {
+      const CalendarDate date = CalendarDate{2019, 9, 30}.AddDays(day - 30);
+      db.EnsureDayRow("MoscowFoF2dayMCMI", date);
+      db.EnsureDayRow("WarsawFoF2", date);
+      for (int hour = 0; hour < 24; ++hour) {
+        const bool today = day == 37;
+        if (!(today && hour == 6)) {
+          db.VvodDanBD("MoscowFoF2dayMCMI", date.year, date.month, date.day, std::to_string(hour),
+                       FloatToStrSep('.', 4.0 + hour * 0.1 + (today ? 0.5 : 0)));
+        }
+        db.VvodDanBD("WarsawFoF2", date.year, date.month, date.day,
+                     HourColumn(HourScheme::QuarterHours, hour), today ? "3.3" : "3.0");
+      }
+    }
+  }
+  rig.Start();
+  // The cycle finds no server; the chart and the sources view come after it all the same.
+  QTRY_VERIFY_WITH_TIMEOUT(rig.Find<QLabel>("LogSize")->isVisible(), 30000);
+  QTRY_COMPARE_WITH_TIMEOUT(ChartPoints(*rig.window, "foF2").size(), std::size_t{23}, 5000);
+  const auto values = ChartPoints(*rig.window, "foF2");
+  const auto medians = ChartPoints(*rig.window, "median");
+  QCOMPARE(medians.size(), std::size_t{24});
+  QVERIFY(!values.count(6));  // a gap, not a zero
+  for (int hour = 0; hour < 24; ++hour) {
+    QVERIFY(std::abs(medians.at(hour) - (4.0 + hour * 0.1)) < 1e-9);
+    if (hour != 6) {
+      QVERIFY(std::abs(values.at(hour) - (4.5 + hour * 0.1)) < 1e-9);
+    }
+  }
+  QCOMPARE(ChartPoints(*rig.window, "currentHour").begin()->first, 23);
+
+  auto* sources = rig.Find<QTableWidget>("tblSources");
+  QCOMPARE(sources->rowCount(), 23);
+  QCOMPARE(sources->item(0, 0)->text(), QString("Московский центр мониторинга ионосферы (Парус)"));
+  QVERIFY(sources->item(0, 3)->text().startsWith("сервер не отвечает"));
+  QCOMPARE(sources->item(1, 3)->text(), QString("не загружается"));
+  QCOMPARE(sources->item(0, 2)->text(), QString("Нет данных."));
+  rig.Find<QTabWidget>("tabState")->setCurrentIndex(1);
+  QVERIFY(sources->isVisible());
+  QCOMPARE(sources->item(0, 2)->foreground().color(), QColor(255, 0, 0));
+
+  // A pick in the list draws its source.
+  rig.window->cmbIstDanClick(6);
+  QTRY_COMPARE_WITH_TIMEOUT(ChartPoints(*rig.window, "foF2").size(), std::size_t{24}, 5000);
+  for (const auto& [hour, value] : ChartPoints(*rig.window, "foF2")) {
+    QVERIFY(std::abs(value - 3.3) < 1e-9);
+  }
+  for (const auto& [hour, median] : ChartPoints(*rig.window, "median")) {
+    QVERIFY(std::abs(median - 3.0) < 1e-9);
+  }
+}
+
 void MainWindowTest::aboutBoxAndReleaseNotes() {
   AboutDialog about;
   QCOMPARE(about.windowTitle(), QString("О программе"));
@@ -337,15 +425,22 @@ void MainWindowTest::screenshotAfterOneCycle() {
   }
   Rig rig(true, "", DateTime{{2019, 10, 7}, 10, 20, 0, 0});
   testing::Sandbox servers;
+  // A diurnal foF2 curve with a little day-to-day scatter; today a negative storm deepens from
+  // the early morning on.
   for (int day = 270; day <= 280; ++day) {
     const CalendarDate date = CalendarDate::FromDayOfYear(2019, day);
     for (int hour = 0; hour <= (day == 280 ? 10 : 23); ++hour) {
       testing::ParusFields fields;
-      fields.month = "10";
       fields.month = date.month < 10 ? "0" + std::to_string(date.month) : "10";
       fields.day = (date.day < 10 ? "0" : "") + std::to_string(date.day);
       fields.hour = (hour < 10 ? "0" : "") + std::to_string(hour);
-      fields.foF2 = (day == 280 && hour == 10) ? "05.60" : "04.50";
+      double foF2 = 4.6 + 2.4 * std::cos(2 * M_PI * (hour - 11) / 24) + (day % 3) * 0.15;
+      if (day == 280) {
+        foF2 *= 1 - 0.05 * std::max(0, hour - 4);
+      }
+      char value[16];
+      std::snprintf(value, sizeof value, "%05.2f", foF2);
+      fields.foF2 = value;
       servers.Write("www/Moscow/data/19" + std::to_string(day) +
                         std::string(1, static_cast<char>('A' + hour)) + "00.txt",
                     testing::ParusFileText(fields));
@@ -356,8 +451,10 @@ void MainWindowTest::screenshotAfterOneCycle() {
                 testing::AkText(4, {"1", "2", "2", "-1", "-1", "-1", "-1", "-1"}));
   for (const Station* world : WorldListOrder()) {
     const std::string_view station = world->key;
-    servers.Write("ftp/pub/lists/iono_day/" + WorldListFile(*world),
-                  testing::IonoListText(std::string(station), {{"2019 10 07", "0945", "5.2"}}));
+    servers.Write(
+        "ftp/pub/lists/iono_day/" + WorldListFile(*world),
+        testing::IonoListText(std::string(station),
+                              {{"2019 10 07", station == "Juliusruh" ? "0913" : "0945", "5.2"}}));
   }
   servers.Write("www/text/storm-corrections-yesterday.txt", testing::StormText({{23, "6"}}));
   servers.Write("www/text/storm-corrections-today.txt", testing::StormText({{8, "12"}, {9, "14"}}));
@@ -375,12 +472,16 @@ void MainWindowTest::screenshotAfterOneCycle() {
   QTRY_VERIFY_WITH_TIMEOUT(rig.Find<QLabel>("LogSize")->isVisible(), 60000);
   QCOMPARE(rig.Text("lbDanny"), QString("Данные актуальны на 10:00 07.10.2019"));
   QCOMPARE(rig.Text("lbWolf"), QString("W = 0; SFI = 68"));
-  QVERIFY(rig.Text("lbSostIono").startsWith(" Слабое положительное возмущение 24.4"));
+  QVERIFY2(rig.Text("lbSostIono").startsWith(" Умеренное отрицательное возмущение -30.0%"),
+           qPrintable(rig.Text("lbSostIono")));
   QTest::qWait(300);
   std::filesystem::create_directories(TALVER_TEST_OUTPUT);
   const QString file = QString(TALVER_TEST_OUTPUT) + "/main-window.png";
   QVERIFY(rig.window->grab().save(file));
   qInfo("screenshot: %s", qPrintable(file));
+  rig.Find<QTabWidget>("tabState")->setCurrentIndex(1);
+  QTest::qWait(300);
+  QVERIFY(rig.window->grab().save(QString(TALVER_TEST_OUTPUT) + "/sources-view.png"));
 }
 
 }  // namespace talver

@@ -122,4 +122,24 @@ int RecordingDisplay::SelectedSource() const {
   return source_;
 }
 
+void RecordingDisplay::ShowFof2Chart(const Fof2ChartView& view) {
+  const std::lock_guard lock(mutex_);
+  chart_ = view;
+}
+
+void RecordingDisplay::ShowSources(const std::vector<SourceStateView>& rows) {
+  const std::lock_guard lock(mutex_);
+  sources_ = rows;
+}
+
+std::optional<Fof2ChartView> RecordingDisplay::Chart() const {
+  const std::lock_guard lock(mutex_);
+  return chart_;
+}
+
+std::vector<SourceStateView> RecordingDisplay::Sources() const {
+  const std::lock_guard lock(mutex_);
+  return sources_;
+}
+
 }  // namespace talver::testing

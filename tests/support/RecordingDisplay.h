@@ -29,6 +29,8 @@ class RecordingDisplay final : public Display {
   void ShowGeomagneticState(const GeomagneticView& view) override;
   void ShowFreshness(std::string_view text, std::optional<Colour> colour) override;
   void ShowIonosphereState(const IonosphereView& view) override;
+  void ShowFof2Chart(const Fof2ChartView& view) override;
+  void ShowSources(const std::vector<SourceStateView>& rows) override;
   void ShowJournalSize(std::string_view text, bool visible) override;
   void AddTraceLine(std::string_view line) override;
   void ClearTrace() override;
@@ -52,6 +54,8 @@ class RecordingDisplay final : public Display {
   std::optional<bool> Online() const;
   std::optional<bool> PassiveMode() const;
   int SelectedSource() const;
+  std::optional<Fof2ChartView> Chart() const;
+  std::vector<SourceStateView> Sources() const;
 
  private:
   void SetLabel(const std::string& control, const LabelState& state);
@@ -67,6 +71,8 @@ class RecordingDisplay final : public Display {
   std::optional<bool> online_;
   std::optional<bool> passive_;
   int source_ = -1;
+  std::optional<Fof2ChartView> chart_;
+  std::vector<SourceStateView> sources_;
 };
 
 }  // namespace talver::testing

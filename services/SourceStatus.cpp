@@ -1,0 +1,126 @@
+#include "services/SourceStatus.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <utility>
+
+#include "common/Files.h"
+
+namespace talver {
+
+namespace {
+
+constexpr std::array<std::pair<OutcomeKind, std::string_view>, 6> kKeywords{{
+    {OutcomeKind::Taken, "taken"},
+    {OutcomeKind::NothingDue, "nothing-due"},
+    {OutcomeKind::NotPublished, "not-published"},
+    {OutcomeKind::NotAnswering, "not-answering"},
+    {OutcomeKind::Refused, "refused"},
+    {OutcomeKind::NotAcquired, "not-acquired"},
+}};
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+std::string_view FreshnessKeyword(FreshnessWord word) {
+  switch (word) {
+    case FreshnessWord::Fresh:
+      return "fresh";
+    case FreshnessWord::HourOld:
+      return "hour old";
+    case FreshnessWord::Stale:
+      return "stale";
+    case FreshnessWord::NoData:
+      return "no data";
+  }
+  return "";
+}
+
+std::string_view OutcomeKeyword(OutcomeKind kind) {
+  for (const auto& [known, keyword] : kKeywords) {
+    if (known == kind) {
+      return keyword;
+    }
+  }
+  return "";
+}
+
+std::optional<OutcomeKind> OutcomeKindOf(std::string_view keyword) {
+  for (const auto& [kind, known] : kKeywords) {
+    if (known == keyword) {
+      return kind;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string OutcomeText(const SourceOutcome& outcome) {
+  const std::string file = outcome.file.empty() ? "" : " " + outcome.file;
+  switch (outcome.kind) {
+    case OutcomeKind::Taken:
+      return "принят" + file;
+    case OutcomeKind::NothingDue:
+      return "новых файлов нет";
+    case OutcomeKind::NotPublished:
+      return "не опубликован" + file + (outcome.reason.empty() ? "" : " (" + outcome.reason + ")");
+    case OutcomeKind::NotAnswering:
+      return "сервер не отвечает" + (outcome.file.empty() ? "" : ":" + file);
+    case OutcomeKind::Refused:
+      return "не принят" + file + (outcome.reason.empty() ? "" : ": " + outcome.reason);
+    case OutcomeKind::NotAcquired:
+      return "не загружается";
+  }
+  return "";
+}
+
+std::filesystem::path StatusFileIn(const std::filesystem::path& folder) {
+  return folder / "status.json";
+}
+
+std::vector<SourceOutcome> ReadStatusFile(const std::filesystem::path& file) {
+  std::string text;
+  try {
+    text = ReadFileText(file);
+  } catch (const std::exception&) {
+    return {};
+  }
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  std::vector<SourceOutcome> outcomes;
+  for (const QJsonValue& value : document.object().value("sources").toArray()) {
+    const QJsonObject object = value.toObject();
+    const auto kind = OutcomeKindOf(object.value("outcome").toString().toStdString());
+    const std::string key = object.value("key").toString().toStdString();
+    if (!kind || key.empty()) {
+      continue;
+    }
+    outcomes.push_back({key, *kind, object.value("file").toString().toStdString(),
+                        object.value("reason").toString().toStdString(),
+                        object.value("taken").toInt(),
+                        object.value("at").toString().toStdString()});
+  }
+  return outcomes;
+}
+
+void WriteStatusFile(const std::filesystem::path& file,
+                     const std::vector<SourceOutcome>& outcomes) {
+  QJsonArray sources;
+  for (const SourceOutcome& outcome : outcomes) {
+    sources.append(QJsonObject{{"key", Q(outcome.key)},
+                               {"outcome", Q(std::string(OutcomeKeyword(outcome.kind)))},
+                               {"file", Q(outcome.file)},
+                               {"reason", Q(outcome.reason)},
+                               {"taken", outcome.taken},
+                               {"at", Q(outcome.at)}});
+  }
+  const QByteArray json = QJsonDocument(QJsonObject{{"sources", sources}}).toJson();
+  WriteFileText(file, json.toStdString());
+}
+
+}  // namespace talver

@@ -1,0 +1,41 @@
+#include "sources/Outcomes.h"
+
+#include <utility>
+
+namespace talver {
+
+SourceOutcome& CycleOutcomes::Of(const Station& station) {
+  for (auto& outcome : outcomes_) {
+    if (outcome.key == station.key) {
+      return outcome;
+    }
+  }
+  SourceOutcome fresh;
+  fresh.key = station.key;
+  outcomes_.push_back(std::move(fresh));
+  return outcomes_.back();
+}
+
+void CycleOutcomes::Begin(const Station& station, OutcomeKind kind, const std::string& file,
+                          const std::string& at) {
+  SourceOutcome& outcome = Of(station);
+  outcome = {station.key, kind, file, "", 0, at};
+}
+
+void CycleOutcomes::Record(const Station& station, OutcomeKind kind, const std::string& file,
+                           const std::string& reason, const std::string& at) {
+  SourceOutcome& outcome = Of(station);
+  outcome.kind = kind;
+  outcome.file = file;
+  outcome.reason = reason;
+  outcome.at = at;
+  if (kind == OutcomeKind::Taken) {
+    ++outcome.taken;
+  }
+}
+
+std::vector<SourceOutcome> CycleOutcomes::Take() {
+  return std::exchange(outcomes_, {});
+}
+
+}  // namespace talver
