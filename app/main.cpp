@@ -29,6 +29,20 @@ std::filesystem::path ExecutableFolder() {
   return error ? std::filesystem::current_path() : executable.parent_path();
 }
 
+#ifdef TALVER_WITH_GUI
+// The manual ships with the program: DOC beside the executable in a build, the package's doc
+// folder once installed; whatever the data folder.
+std::filesystem::path ManualFolder() {
+  const auto beside = ExecutableFolder() / "DOC";
+  const auto installed = ExecutableFolder().parent_path() / "share" / "doc" / "talver";
+  if (!std::filesystem::exists(beside / "Ionos.pdf") &&
+      std::filesystem::exists(installed / "Ionos.pdf")) {
+    return installed;
+  }
+  return beside;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,8 +106,7 @@ int main(int argc, char** argv) {
       break;
   }
 #ifdef TALVER_WITH_GUI
-  // The manual ships with the program, beside the executable, whatever the data folder.
-  return RunWindow(argc, argv, options, ExecutableFolder() / "DOC");
+  return RunWindow(argc, argv, options, ManualFolder());
 #else
   std::cerr << "talver: окно оператора в эту сборку не встроено; запустите talver --headless "
                "(сервер) или talver --once (один цикл)\n"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is needed, builds, and runs every test twice: in the normal build and in an
 # AddressSanitizer + UndefinedBehaviorSanitizer build; checks the server build without the
-# window and fuzzes the parsers in between.
+# window, the Debian packages and fuzzes the parsers in between.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -14,6 +14,11 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The server build without the window (build-nox/).
 ./scripts/check-server-build.sh
+
+# The Debian packages of the build above: their files, the unit, and (as root) an install,
+# reinstall, removal and purge of each.
+./scripts/package.sh build
+./scripts/check-packages.sh build
 
 # Each parser under libFuzzer for half a minute (build-fuzz/).
 ./scripts/fuzz.sh 30

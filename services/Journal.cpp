@@ -84,6 +84,11 @@ void Journal::AddJournalLine(std::string_view title, std::string_view text) {
   if (!active_) {
     return;
   }
+  if (syncedSize_ && FileSizeBytes(file_) != *syncedSize_) {
+    // Changed by another hand since our last line (log rotation truncated or moved it): the
+    // journal follows the file instead of writing the old records back.
+    SetFileName(file_);
+  }
   JournalRecord record{clock_.NowLocal().Text(), std::string(title), std::string(text)};
   records_.push_back(record);
   if (!FileStillMatches()) {

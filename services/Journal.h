@@ -1,5 +1,6 @@
 // The event journal Log.txt: one line per record, "[time]title>text", titles with ">"
-// doubled. The file always holds exactly the records; a new record is appended.
+// doubled. The file always holds exactly the records; a new record is appended. A file that
+// another program changed (a log rotation) is read again before the next record.
 #pragma once
 
 #include <cstdint>

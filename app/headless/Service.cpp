@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <iostream>
 #include <optional>
+#include <string>
 
 #include "app/InstanceLock.h"
 #include "app/SignalWatch.h"
@@ -13,11 +14,30 @@ namespace talver {
 
 namespace {
 
-std::optional<InstanceLock> LockFolder(const EngineOptions& options) {
+// The one error line of a start-up that cannot work; the engine has said why above it.
+void ReportFailedStart(HeadlessDisplay& display, StartUp result) {
+  const char* what = "";
+  switch (result) {
+    case StartUp::NoDatabase:
+      what = "база данных не открывается";
+      break;
+    case StartUp::NoWorkingFolder:
+      what = "не создаётся рабочая папка Tmp";
+      break;
+    case StartUp::UnreadableSettings:
+      what = "файл настроек не читается целиком";
+      break;
+    case StartUp::Ready:
+      return;
+  }
+  display.Log(LogLevel::Error, std::string("talver: запуск не удался: ") + what);
+}
+
+std::optional<InstanceLock> LockFolder(const EngineOptions& options, HeadlessDisplay& display) {
   std::string message;
   auto lock = InstanceLock::Acquire(options.programFolder, message);
   if (!lock) {
-    std::cerr << "talver: " << message << "\n";
+    display.Log(LogLevel::Error, "talver: " + message);
   }
   return lock;
 }
@@ -25,18 +45,20 @@ std::optional<InstanceLock> LockFolder(const EngineOptions& options) {
 }  // namespace
 
 int RunOnce(const EngineOptions& options) {
-  const auto lock = LockFolder(options);
+  HeadlessDisplay display(std::cerr, StandardErrorIsJournal());
+  const auto lock = LockFolder(options, display);
   if (!lock) {
     return 1;
   }
-  HeadlessDisplay display(std::cerr);
   SystemClock clock;
   NoTimers timers;
   EngineOptions once = options;
   once.startupWait = std::chrono::milliseconds(0);
   once.firstCycleWait = std::chrono::milliseconds(0);
   Engine engine(once, display, clock, timers);
-  if (engine.FormCreate() != StartUp::Ready) {
+  const StartUp started = engine.FormCreate();
+  if (started != StartUp::Ready) {
+    ReportFailedStart(display, started);
     return 1;
   }
   engine.LoadINI();
@@ -45,11 +67,12 @@ int RunOnce(const EngineOptions& options) {
 
 int RunHeadless(int argc, char** argv, const EngineOptions& options) {
   QCoreApplication application(argc, argv);
-  const auto lock = LockFolder(options);
+  ServiceNotifier notifier;
+  HeadlessDisplay display(std::cerr, StandardErrorIsJournal(), &notifier);
+  const auto lock = LockFolder(options, display);
   if (!lock) {
     return 1;
   }
-  HeadlessDisplay display(std::cerr);
   SystemClock clock;
   EngineHost host(options, display, clock);
   SignalWatch watch;
@@ -64,8 +87,11 @@ int RunHeadless(int argc, char** argv, const EngineOptions& options) {
   // After a log rotation, Log.txt is written where it now is.
   QObject::connect(&watch, &SignalWatch::hangUp, &application, [&] { host.ReopenJournal(); });
   // A service that cannot work says so to its supervisor instead of idling.
-  host.Start([&application](StartUp result) {
-    if (result != StartUp::Ready) {
+  host.Start([&application, &notifier, &display](StartUp result) {
+    if (result == StartUp::Ready) {
+      notifier.Ready();
+    } else {
+      ReportFailedStart(display, result);
       QMetaObject::invokeMethod(
           &application, [&application] { application.exit(1); }, Qt::QueuedConnection);
     }

@@ -55,11 +55,16 @@ TEST(Journal, FileAlwaysEqualsTheRecords) {
   journal.AddJournalLine(" -", " third");
   EXPECT_EQ(ReadFileText(file),
             "[a] -> first\r\n[b] -> second\r\n[" + std::string(kTime) + "] -> third\r\n");
-  // A file shortened behind the journal's back is rewritten whole at the next record.
+  // A log rotation copies the file away and truncates it (copytruncate), or moves it: the
+  // journal follows the file, and the old records never come back.
   WriteFileText(file, "");
   journal.AddJournalLine(" -", " fourth");
-  EXPECT_EQ(ReadFileText(file), RewriteOf(journal.Records()));
-  EXPECT_EQ(journal.Records().size(), 4u);
+  EXPECT_EQ(ReadFileText(file), "[" + std::string(kTime) + "] -> fourth\r\n");
+  EXPECT_EQ(journal.Records().size(), 1u);
+  std::filesystem::rename(file, sandbox / "Log.txt.1");
+  journal.AddJournalLine(" -", " fifth");
+  EXPECT_EQ(ReadFileText(file), "[" + std::string(kTime) + "] -> fifth\r\n");
+  EXPECT_EQ(ReadFileText(sandbox / "Log.txt.1"), "[" + std::string(kTime) + "] -> fourth\r\n");
 }
 
 TEST(Journal, AfterALoadTheFileIsTheRecords) {

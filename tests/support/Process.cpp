@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,8 @@ ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::st
 }
 
 BackgroundTalver::BackgroundTalver(const std::vector<std::string>& arguments,
-                                   const std::filesystem::path& output, const std::string& fakeTime)
+                                   const std::filesystem::path& output, const std::string& fakeTime,
+                                   const ChildSetup& setup)
     : output_(output) {
   pid_ = fork();
   if (pid_ == 0) {
@@ -71,6 +73,14 @@ BackgroundTalver::BackgroundTalver(const std::vector<std::string>& arguments,
     const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, STDOUT_FILENO);
     dup2(fd, STDERR_FILENO);
+    for (const auto& [name, value] : setup.environment) {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+    struct stat file {};
+    if (setup.journalStream && fstat(fd, &file) == 0) {
+      setenv("JOURNAL_STREAM",
+             (std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino)).c_str(), 1);
+    }
     std::vector<std::string> copies;
     if (!fakeTime.empty()) {
       // The library faketime preloads, without the faketime program, which would run the
@@ -86,7 +96,7 @@ BackgroundTalver::BackgroundTalver(const std::vector<std::string>& arguments,
       setenv("FAKETIME", ("@" + fakeTime).c_str(), 1);
       setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     }
-    copies.emplace_back(TALVER_EXECUTABLE);
+    copies.emplace_back(setup.executable);
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : copies) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talver::testing {
@@ -18,12 +19,20 @@ struct ProcessResult {
 ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::string& fakeTime = "",
                         const std::string& timeZone = "UTC", int limitSeconds = 0);
 
+// How a background talver is started beyond its arguments.
+struct ChildSetup {
+  std::string executable = TALVER_EXECUTABLE;  // or TALVER_SERVER_EXECUTABLE
+  std::vector<std::pair<std::string, std::string>> environment;
+  // JOURNAL_STREAM names the output file, as systemd names the journal's stream.
+  bool journalStream = false;
+};
+
 // talver running in the background (the service), its output collected in a file.
 class BackgroundTalver {
  public:
   // With `fakeTime`, its clock starts there, as under faketime.
   BackgroundTalver(const std::vector<std::string>& arguments, const std::filesystem::path& output,
-                   const std::string& fakeTime = "");
+                   const std::string& fakeTime = "", const ChildSetup& setup = {});
   ~BackgroundTalver();
   BackgroundTalver(const BackgroundTalver&) = delete;
   BackgroundTalver& operator=(const BackgroundTalver&) = delete;
