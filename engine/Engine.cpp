@@ -294,13 +294,15 @@ void Engine::RunCycleSteps() {
         add(PlannedParusRequests(acquisition, station, baseUrl(station)));
       }
       add(PlannedSaoRequests(acquisition, prague, baseUrl(prague)));
-      add(PlannedStormRequests(acquisition, swpc));
+      add(PlannedSwpcRequests(acquisition, swpc));
       acquisition.files.Plan(requests, kReadAheadFiles,
                              2 * static_cast<std::size_t>(fetch.connectionsPerHost));
-      FtpOptions ftp;
-      ftp.transferTimeoutMs = fetch.transferTimeoutMs;
-      swpcFiles =
-          std::make_unique<SwpcPrefetch>(swpc, acquisition.TmpFolder(), ftp, &stopRequested_);
+      if (NeedsFtp(swpc)) {
+        FtpOptions ftp;
+        ftp.transferTimeoutMs = fetch.transferTimeoutMs;
+        swpcFiles =
+            std::make_unique<SwpcPrefetch>(swpc, acquisition.TmpFolder(), ftp, &stopRequested_);
+      }
     });
   }
 

@@ -39,7 +39,8 @@ names=$(sqlite3 "$work/db.sqlite" "SELECT name FROM sqlite_master WHERE type = '
 sources=$(find common db net services sources assessment engine app bench \
   \( -name '*.cpp' -o -name '*.h' -o -name '*.in' \) ! -path 'db/Catalogue.*')
 for name in $names; do
-  found=$(grep -nP -- "(?<![\w])$name(?![\w.])" $sources || true)
+  # A line that names a settings key of [URL] ("AK", the product AK.txt) names no table.
+  found=$(grep -nP -- "(?<![\w])$name(?![\w.])" $sources | grep -vF '[URL]' || true)
   if [ -n "$found" ]; then
     echo "\"$name\" is spelt outside the catalogue (db/Catalogue.*):" >&2
     echo "$found" >&2

@@ -37,6 +37,12 @@ void ReportNotTaken(Acquisition& acquisition, const std::string& name, const std
   acquisition.display.SetStatus(text);
 }
 
+void RefuseNaming(Acquisition& acquisition, const Station& station, const std::string& why) {
+  acquisition.journal.AddJournalLine(" -", " " + why);
+  acquisition.display.SetStatus(why);
+  acquisition.Outcome(&station, OutcomeKind::Refused, "", why);
+}
+
 FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
                          const ReceivedFileHandler& handler) {
   const FetchedFile fetched = acquisition.files.Take(request, [&] { acquisition.CheckStop(); });

@@ -63,7 +63,7 @@ StoredParusPosition ReadStoredParusName(const Station& station, std::string_view
 }
 
 ParusWalkPlan PlanParusWalk(const Station& station, std::string_view storedName,
-                            const DateTime& nowUtc) {
+                            const DateTime& nowUtc, const FileNameTemplate* naming) {
   ParusWalkPlan plan;
   const CalendarDate today = nowUtc.date;
   const int T = today.DayOfYear();
@@ -73,14 +73,24 @@ ParusWalkPlan PlanParusWalk(const Station& station, std::string_view storedName,
 
   const std::string_view stored = Trim(storedName);
   if (!stored.empty()) {
-    if (stored == FileNameZapusk(nowUtc)) {
+    if (!naming && stored == FileNameZapusk(nowUtc)) {
       plan.upToDate = true;
       return plan;
     }
-    const StoredParusPosition position = ReadStoredParusName(station, stored);
-    firstHour = position.hour + 1;
-    const int b = position.dayNumber;
-    const int storedYear = position.year2 >= 0 ? 2000 + position.year2 : -1;
+    int storedYear = -1;
+    int b = 0;
+    if (naming) {
+      if (const auto position = naming->Read(stored)) {
+        storedYear = position->year;
+        b = position->dayOfYear;
+        firstHour = position->hour + 1;
+      }
+    } else {
+      const StoredParusPosition position = ReadStoredParusName(station, stored);
+      firstHour = position.hour + 1;
+      b = position.dayNumber;
+      storedYear = position.year2 >= 0 ? 2000 + position.year2 : -1;
+    }
     const bool readable = storedYear > 0 && b >= 1 && b <= DaysInYear(storedYear);
     bool continues = false;
     if (readable && storedYear == today.year) {
@@ -108,12 +118,14 @@ ParusWalkPlan PlanParusWalk(const Station& station, std::string_view storedName,
 }
 
 std::vector<FileRequest> ParusDayRequests(const Station& station, const ParusWalkDay& day,
-                                          std::string_view baseUrl) {
+                                          std::string_view baseUrl,
+                                          const FileNameTemplate* naming) {
   std::vector<FileRequest> requests;
   for (int hour = day.firstHour; hour <= day.lastHour; ++hour) {
     FileRequest request;
     request.station = &station;
-    request.fileName = ParusFileName(station, day.date, hour);
+    request.fileName =
+        naming ? naming->Name(day.date, hour) : ParusFileName(station, day.date, hour);
     request.url = std::string(baseUrl) + request.fileName;
     request.date = day.date;
     request.hour = hour;
@@ -126,10 +138,10 @@ std::vector<FileRequest> ParusDayRequests(const Station& station, const ParusWal
 }
 
 std::vector<FileRequest> ParusRequests(const Station& station, const ParusWalkPlan& plan,
-                                       std::string_view baseUrl) {
+                                       std::string_view baseUrl, const FileNameTemplate* naming) {
   std::vector<FileRequest> requests;
   for (const ParusWalkDay& day : plan.days) {
-    auto dayRequests = ParusDayRequests(station, day, baseUrl);
+    auto dayRequests = ParusDayRequests(station, day, baseUrl, naming);
     requests.insert(requests.end(), std::make_move_iterator(dayRequests.begin()),
                     std::make_move_iterator(dayRequests.end()));
   }
@@ -157,10 +169,17 @@ bool CreateDayRows(Acquisition& acquisition, const FileRequest& request) {
 
 std::vector<FileRequest> PlannedParusRequests(const Acquisition& acquisition,
                                               const Station& station, std::string_view baseUrl) {
+  std::optional<FileNameTemplate> naming;
+  try {
+    naming = ReadNameTemplate(acquisition.settings, station);
+  } catch (const NamingError&) {
+    return {};  // the walk says so in its turn
+  }
+  const FileNameTemplate* names = naming ? &*naming : nullptr;
   const ParusWalkPlan plan =
       PlanParusWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey),
-                    acquisition.clock.NowUtc());
-  return plan.upToDate ? std::vector<FileRequest>{} : ParusRequests(station, plan, baseUrl);
+                    acquisition.clock.NowUtc(), names);
+  return plan.upToDate ? std::vector<FileRequest>{} : ParusRequests(station, plan, baseUrl, names);
 }
 
 void CatchUpParusStation(Acquisition& acquisition, const Station& station,
@@ -168,9 +187,17 @@ void CatchUpParusStation(Acquisition& acquisition, const Station& station,
   Display& display = acquisition.display;
   display.SetStatus("Загрузка данных");
   const DateTime now = acquisition.clock.NowUtc();
-  const std::string stored = acquisition.settings.Read("FILE", station.web.fileNameKey);
-  const ParusWalkPlan plan = PlanParusWalk(station, stored, now);
   acquisition.BeginSource(station);
+  std::optional<FileNameTemplate> naming;
+  try {
+    naming = ReadNameTemplate(acquisition.settings, station);
+  } catch (const NamingError& error) {
+    RefuseNaming(acquisition, station, error.what());
+    return;
+  }
+  const FileNameTemplate* names = naming ? &*naming : nullptr;
+  const std::string stored = acquisition.settings.Read("FILE", station.web.fileNameKey);
+  const ParusWalkPlan plan = PlanParusWalk(station, stored, now, names);
   if (plan.upToDate) {
     return;
   }
@@ -195,7 +222,7 @@ void CatchUpParusStation(Acquisition& acquisition, const Station& station,
   };
 
   const std::string statusPrefix = station.displayName + " ";
-  const std::vector<FileRequest> requests = ParusRequests(station, plan, baseUrl);
+  const std::vector<FileRequest> requests = ParusRequests(station, plan, baseUrl, names);
   SkippedFiles skipped;
   acquisition.progress.Set(0, static_cast<std::int64_t>(requests.size()));
   for (const FileRequest& request : requests) {

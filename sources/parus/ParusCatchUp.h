@@ -9,6 +9,7 @@
 #include "common/Date.h"
 #include "db/Catalogue.h"
 #include "sources/Acquisition.h"
+#include "sources/FileNaming.h"
 #include "sources/FileRequest.h"
 
 namespace talver {
@@ -38,16 +39,19 @@ struct ParusWalkPlan {
   std::vector<ParusWalkDay> days;  // the last one is today
 };
 
-// Which files the walk fetches, from the stored last file and the UT clock.
+// Which files the walk fetches, from the stored last file and the UT clock. With a template,
+// the stored name is read by matching it; one that does not match restarts ten days back.
 ParusWalkPlan PlanParusWalk(const Station& station, std::string_view storedName,
-                            const DateTime& nowUtc);
+                            const DateTime& nowUtc, const FileNameTemplate* naming = nullptr);
 
 // The files of one day of the plan, in hour order; the 00 UT file names the day before.
 std::vector<FileRequest> ParusDayRequests(const Station& station, const ParusWalkDay& day,
-                                          std::string_view baseUrl);
+                                          std::string_view baseUrl,
+                                          const FileNameTemplate* naming = nullptr);
 // Every file of the plan, in walk order.
 std::vector<FileRequest> ParusRequests(const Station& station, const ParusWalkPlan& plan,
-                                       std::string_view baseUrl);
+                                       std::string_view baseUrl,
+                                       const FileNameTemplate* naming = nullptr);
 
 // The files the station's walk would ask for now, from its stored position and the UT clock.
 std::vector<FileRequest> PlannedParusRequests(const Acquisition& acquisition,

@@ -11,18 +11,27 @@ std::string SaoFileName(const Station& station, const CalendarDate& day) {
 }
 
 SaoWalkPlan PlanSaoWalk(const Station& station, std::string_view storedName,
-                        const CalendarDate& todayUtc) {
+                        const CalendarDate& todayUtc, const FileNameTemplate* naming) {
   SaoWalkPlan plan;
   const int T = todayUtc.DayOfYear();
   CalendarDate start = todayUtc.AddDays(-station.windowDays);
   const std::string_view stored = Trim(storedName);
   if (!stored.empty()) {
-    const std::string_view base = stored.substr(0, stored.find('.'));
     int year = 0;
     int D = 0;
-    const bool readable = ParseWholeNumber(Columns(base, 7, 10), year) &&
-                          ParseWholeNumber(Columns(base, 11, 13), D) && year >= 1 && D >= 1 &&
-                          D <= DaysInYear(year);
+    bool readable = false;
+    if (naming) {
+      if (const auto position = naming->Read(stored)) {
+        year = position->year;
+        D = position->dayOfYear;
+        readable = year >= 1;
+      }
+    } else {
+      const std::string_view base = stored.substr(0, stored.find('.'));
+      readable = ParseWholeNumber(Columns(base, 7, 10), year) &&
+                 ParseWholeNumber(Columns(base, 11, 13), D) && year >= 1 && D >= 1 &&
+                 D <= DaysInYear(year);
+    }
     if (readable && year == todayUtc.year && D == T) {
       plan.storedDayOnly = true;
       plan.days.push_back(todayUtc);
@@ -50,12 +59,12 @@ SaoWalkPlan PlanSaoWalk(const Station& station, std::string_view storedName,
 }
 
 std::vector<FileRequest> SaoRequests(const Station& station, const SaoWalkPlan& plan,
-                                     std::string_view baseUrl) {
+                                     std::string_view baseUrl, const FileNameTemplate* naming) {
   std::vector<FileRequest> requests;
   for (const CalendarDate& day : plan.days) {
     FileRequest request;
     request.station = &station;
-    request.fileName = SaoFileName(station, day);
+    request.fileName = naming ? naming->Name(day) : SaoFileName(station, day);
     request.url = std::string(baseUrl) + request.fileName;
     request.date = day;
     requests.push_back(std::move(request));
@@ -68,10 +77,17 @@ std::vector<FileRequest> PlannedSaoRequests(const Acquisition& acquisition, cons
   if (!acquisition.internetOnline) {
     return {};
   }
+  std::optional<FileNameTemplate> naming;
+  try {
+    naming = ReadNameTemplate(acquisition.settings, station);
+  } catch (const NamingError&) {
+    return {};  // the walk says so in its turn
+  }
+  const FileNameTemplate* names = naming ? &*naming : nullptr;
   const SaoWalkPlan plan =
       PlanSaoWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey),
-                  acquisition.clock.NowUtc().date);
-  return SaoRequests(station, plan, baseUrl);
+                  acquisition.clock.NowUtc().date, names);
+  return SaoRequests(station, plan, baseUrl, names);
 }
 
 void SAOFile(Acquisition& acquisition, const Station& station, std::string_view baseUrl) {
@@ -81,9 +97,17 @@ void SAOFile(Acquisition& acquisition, const Station& station, std::string_view 
   Display& display = acquisition.display;
   display.SetStatus("Загрузка данных...");
   const CalendarDate today = acquisition.clock.NowUtc().date;
-  const SaoWalkPlan plan =
-      PlanSaoWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey), today);
   acquisition.BeginSource(station);
+  std::optional<FileNameTemplate> naming;
+  try {
+    naming = ReadNameTemplate(acquisition.settings, station);
+  } catch (const NamingError& error) {
+    RefuseNaming(acquisition, station, error.what());
+    return;
+  }
+  const FileNameTemplate* names = naming ? &*naming : nullptr;
+  const SaoWalkPlan plan = PlanSaoWalk(
+      station, acquisition.settings.Read("FILE", station.web.fileNameKey), today, names);
 
   const ReceivedFileHandler handler = [&acquisition](const FileRequest& request,
                                                      std::string_view text) {
@@ -111,7 +135,7 @@ void SAOFile(Acquisition& acquisition, const Station& station, std::string_view 
     acquisition.progress.Set(0, static_cast<std::int64_t>(plan.days.size()));
   }
   SkippedFiles skipped;
-  for (const FileRequest& request : SaoRequests(station, plan, baseUrl)) {
+  for (const FileRequest& request : SaoRequests(station, plan, baseUrl, names)) {
     acquisition.CheckStop();
     if (!plan.storedDayOnly) {
       acquisition.progress.Advance();

@@ -9,6 +9,7 @@
 #include "common/Date.h"
 #include "db/Catalogue.h"
 #include "sources/Acquisition.h"
+#include "sources/FileNaming.h"
 #include "sources/FileRequest.h"
 
 namespace talver {
@@ -22,12 +23,15 @@ struct SaoWalkPlan {
   std::vector<CalendarDate> days;
 };
 
+// With a template, the stored name is read by matching it; one that does not match restarts
+// ten days back.
 SaoWalkPlan PlanSaoWalk(const Station& station, std::string_view storedName,
-                        const CalendarDate& todayUtc);
+                        const CalendarDate& todayUtc, const FileNameTemplate* naming = nullptr);
 
 // Every day file of the plan, in walk order.
 std::vector<FileRequest> SaoRequests(const Station& station, const SaoWalkPlan& plan,
-                                     std::string_view baseUrl);
+                                     std::string_view baseUrl,
+                                     const FileNameTemplate* naming = nullptr);
 
 // The day files the station's walk would ask for now; none while offline.
 std::vector<FileRequest> PlannedSaoRequests(const Acquisition& acquisition, const Station& station,

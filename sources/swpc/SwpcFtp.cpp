@@ -70,10 +70,37 @@ class Live final : public FtpFiles {
 
 }  // namespace
 
-std::vector<FtpFileRef> SwpcFtpFileOrder() {
-  std::vector<FtpFileRef> files{{kLatestDirectory, "DSD.txt"}, {kLatestDirectory, "AK.txt"}};
+std::vector<SwpcProduct> SwpcProducts(const SwpcEndpoints& endpoints) {
+  const auto product = [](const ProductLocation& location, const std::string& file,
+                          const std::string& urlFile, const Station* station) {
+    SwpcProduct p;
+    p.file = file;
+    p.station = station;
+    p.http = !location.url.empty();
+    p.url = location.url + urlFile;
+    p.directory = location.directory;
+    p.error = location.error;
+    return p;
+  };
+  // An HTTP(S) index is named by the last part of its URL, as its FTP file is by its name.
+  const auto named = [](const ProductLocation& location) {
+    return location.url.empty() ? location.file : location.url.substr(location.url.rfind('/') + 1);
+  };
+  std::vector<SwpcProduct> products{product(endpoints.dsd, named(endpoints.dsd), "", nullptr),
+                                    product(endpoints.ak, named(endpoints.ak), "", nullptr)};
   for (const Station* station : WorldListOrder()) {
-    files.push_back({kListsDirectory, WorldListFile(*station)});
+    const std::string file = WorldListFile(*station);
+    products.push_back(product(endpoints.lists, file, file, station));
+  }
+  return products;
+}
+
+std::vector<FtpFileRef> SwpcFtpFileOrder(const SwpcEndpoints& endpoints) {
+  std::vector<FtpFileRef> files;
+  for (const SwpcProduct& product : SwpcProducts(endpoints)) {
+    if (!product.http && product.error.empty()) {
+      files.push_back({product.directory, product.file});
+    }
   }
   return files;
 }
@@ -149,7 +176,7 @@ std::unique_ptr<FtpFiles> LiveFtpFiles(Acquisition& acquisition, const SwpcEndpo
 
 SwpcPrefetch::SwpcPrefetch(const SwpcEndpoints& endpoints, std::filesystem::path tmpFolder,
                            FtpOptions options, const std::atomic<bool>* stop)
-    : tmp_(std::move(tmpFolder)), stop_(stop) {
+    : tmp_(std::move(tmpFolder)), stop_(stop), order_(SwpcFtpFileOrder(endpoints)) {
   thread_ = std::thread([this, endpoints, options] { Run(endpoints, options); });
 }
 
@@ -198,6 +225,13 @@ void SwpcPrefetch::Run(SwpcEndpoints endpoints, FtpOptions options) {
 
   const auto stopped = [this] { return abandoned_ || (stop_ && *stop_); };
   options.cancelled = stopped;
+  if (order_.empty()) {
+    // Every product comes over HTTP(S): no FTP connection at all.
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+    published_.notify_all();
+    return;
+  }
   FtpClient ftp(events, options);
   try {
     ftp.Connect(endpoints.ftpHost, endpoints.ftpPort);
@@ -206,7 +240,7 @@ void SwpcPrefetch::Run(SwpcEndpoints endpoints, FtpOptions options) {
     Publish({{}, {}, error.what(), true});
   }
   std::string directory;
-  for (const FtpFileRef& ref : SwpcFtpFileOrder()) {
+  for (const FtpFileRef& ref : order_) {
     if (!ftp.Connected() || stopped()) {
       break;
     }
@@ -265,7 +299,7 @@ class PrefetchedFtpFiles final : public FtpFiles {
   }
 
   std::filesystem::path Fetch(const std::string& directory, const std::string& file) override {
-    const auto order = SwpcFtpFileOrder();
+    const auto& order = prefetch_.order_;
     const std::size_t position = next_ - 1;
     if (position >= order.size() || order[position].directory != directory ||
         order[position].file != file) {

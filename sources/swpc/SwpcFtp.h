@@ -20,22 +20,46 @@
 
 namespace talver {
 
+inline constexpr const char* kLatestDirectory = "/pub/latest";
+inline constexpr const char* kListsDirectory = "/pub/lists/iono_day";
+
+// Where a SWPC product comes from: the one FTP connection (the default), or an HTTP(S) URL
+// fetched like the stations' files.
+struct ProductLocation {
+  std::string url;        // http(s): the file's URL, for the lists their folder's; empty: FTP
+  std::string directory;  // FTP: the directory on the server
+  std::string file;       // FTP: the file's name there (not for the lists)
+  std::string error;      // a location that cannot be used: why
+};
+
 struct SwpcEndpoints {
   std::string ftpHost;
   int ftpPort = 21;
   std::string textUrl;     // the SWPC text directory, ending in "/text/"
   std::string webAddress;  // shown when the FTP server cannot be reached
+  ProductLocation dsd{"", kLatestDirectory, "DSD.txt", ""};
+  ProductLocation ak{"", kLatestDirectory, "AK.txt", ""};
+  ProductLocation lists{"", kListsDirectory, "", ""};
 };
 
-inline constexpr const char* kLatestDirectory = "/pub/latest";
-inline constexpr const char* kListsDirectory = "/pub/lists/iono_day";
+// One product of the step in its turn: DSD.txt, AK.txt, then the world lists.
+struct SwpcProduct {
+  std::string file;                  // as the journal and the status bar name it
+  const Station* station = nullptr;  // the world station of a list
+  bool http = false;
+  std::string url;        // http(s)
+  std::string directory;  // FTP
+  std::string error;      // a location that cannot be used
+};
+// DSD.txt and AK.txt, then the world lists in their fetch order.
+std::vector<SwpcProduct> SwpcProducts(const SwpcEndpoints& endpoints);
 
 struct FtpFileRef {
   std::string directory;
   std::string file;
 };
-// DSD.txt and AK.txt, then the world lists in their fetch order.
-std::vector<FtpFileRef> SwpcFtpFileOrder();
+// The products that come over FTP, in their order.
+std::vector<FtpFileRef> SwpcFtpFileOrder(const SwpcEndpoints& endpoints);
 
 // One thing the FTP client reported, kept to be shown later.
 struct FtpEvent {
@@ -77,7 +101,7 @@ class FtpFiles {
 std::unique_ptr<FtpFiles> LiveFtpFiles(Acquisition& acquisition, const SwpcEndpoints& endpoints,
                                        FtpDisplay& display);
 
-// Fetches every file of SwpcFtpFileOrder into Tmp on one connection, in a thread of its own,
+// Fetches every FTP product into Tmp on one connection, in a thread of its own,
 // from its construction on; a file the server will not give is passed over, a lost connection
 // ends the rest, and so does `stop` between files.
 class SwpcPrefetch {
@@ -109,6 +133,7 @@ class SwpcPrefetch {
 
   std::filesystem::path tmp_;
   const std::atomic<bool>* stop_;
+  const std::vector<FtpFileRef> order_;
   std::atomic<bool> abandoned_{false};
   std::mutex mutex_;
   std::condition_variable published_;

@@ -22,39 +22,105 @@ std::string TakeFile(const std::filesystem::path& local) {
   return text;
 }
 
-bool ConnectNasaFTP(Acquisition& acquisition, FtpFiles& files, const SwpcEndpoints& endpoints) {
+bool ConnectNasaFTP(Acquisition& acquisition, FtpFiles& files, const SwpcEndpoints& endpoints,
+                    const std::vector<SwpcProduct>& products) {
   if (const auto error = files.Connect()) {
     acquisition.display.SetStatus("Нет соединения с " + endpoints.ftpHost);
     acquisition.display.LogDetail(*error);
-    for (const Station* station : WorldListOrder()) {
-      acquisition.Outcome(station, OutcomeKind::NotAnswering, WorldListFile(*station), *error);
+    for (const SwpcProduct& product : products) {
+      if (!product.http) {
+        acquisition.Outcome(product.station, OutcomeKind::NotAnswering, product.file, *error);
+      }
     }
     return false;
   }
   return true;
 }
 
-// One product in its turn. A file the server would not give is journaled and passed over; a
-// lost connection raises on and ends the FTP part.
-std::optional<std::filesystem::path> FetchProduct(Acquisition& acquisition, FtpFiles& files,
-                                                  const std::string& directory,
-                                                  const std::string& file,
-                                                  const Station* station = nullptr) {
-  acquisition.CheckStop();
-  try {
-    return files.Fetch(directory, file);
-  } catch (const FtpError& error) {
-    acquisition.journal.AddJournalLine(" -", " Файл " + file + " не принят.");
-    acquisition.display.LogDetail(file + ": " + error.what());
-    acquisition.Outcome(station,
-                        error.ConnectionLost() ? OutcomeKind::NotAnswering : OutcomeKind::Refused,
-                        file, error.what());
-    if (error.ConnectionLost()) {
-      throw;
+FileRequest ProductRequest(const SwpcProduct& product, const CalendarDate& today) {
+  return FileRequest{product.station, product.file, product.url, today, -1, std::nullopt};
+}
+
+// Where the step takes its products from: the FTP connection while it lasts, the fetcher for
+// the ones with an HTTP(S) URL.
+class ProductSource {
+ public:
+  ProductSource(Acquisition& acquisition, FtpFiles* ftp) : acquisition_(acquisition), ftp_(ftp) {}
+
+  // The local copy of a product in its turn; nullopt when it did not come, which is journaled
+  // as the FTP path journals it. After a lost FTP connection the FTP products are passed over.
+  std::optional<std::filesystem::path> Fetch(const SwpcProduct& product) {
+    acquisition_.CheckStop();
+    if (!product.error.empty()) {
+      NotTaken(product, OutcomeKind::Refused, product.error);
+      return std::nullopt;
     }
+    return product.http ? FetchHttp(product) : FetchFtp(product);
+  }
+
+  // The FTP connection was lost on the way, and why.
+  bool FtpLost() const { return ftpLost_; }
+  const std::string& LostBecause() const { return lostBecause_; }
+  void ReportSkipped() { skipped_.Report(acquisition_); }
+
+ private:
+  void NotTaken(const SwpcProduct& product, OutcomeKind kind, const std::string& why) {
+    acquisition_.journal.AddJournalLine(" -", " Файл " + product.file + " не принят.");
+    acquisition_.display.LogDetail(product.file + ": " + why);
+    acquisition_.Outcome(product.station, kind, product.file, why);
+  }
+
+  std::optional<std::filesystem::path> FetchFtp(const SwpcProduct& product) {
+    if (!ftp_ || ftpLost_) {
+      return std::nullopt;
+    }
+    try {
+      return ftp_->Fetch(product.directory, product.file);
+    } catch (const FtpError& error) {
+      NotTaken(product, error.ConnectionLost() ? OutcomeKind::NotAnswering : OutcomeKind::Refused,
+               error.what());
+      if (error.ConnectionLost()) {
+        // The rest of the FTP products wait for the next cycle; the others go on.
+        ftpLost_ = true;
+        lostBecause_ = error.what();
+      }
+      return std::nullopt;
+    }
+  }
+
+  std::optional<std::filesystem::path> FetchHttp(const SwpcProduct& product) {
+    acquisition_.display.SetStatus("Загрузка " + ToUpperAscii(product.file));
+    const FileRequest request = ProductRequest(product, acquisition_.clock.NowUtc().date);
+    const FetchedFile fetched =
+        acquisition_.files.Take(request, [this] { acquisition_.CheckStop(); });
+    const FetchResult& result = fetched.result;
+    switch (result.outcome) {
+      case FetchOutcome::Saved:
+        return fetched.local;
+      case FetchOutcome::Skipped:
+        skipped_.Count(request, FileOutcome::Skipped);
+        acquisition_.Outcome(product.station, OutcomeKind::NotAnswering, product.file);
+        return std::nullopt;
+      case FetchOutcome::Refused:
+      case FetchOutcome::SaveFailed:
+        break;
+    }
+    OutcomeKind kind = OutcomeKind::Refused;
+    if (result.transportFailure) {
+      kind = OutcomeKind::NotAnswering;
+    } else if (result.status == 404) {
+      kind = OutcomeKind::NotPublished;
+    }
+    NotTaken(product, kind, product.url + ": " + result.error);
     return std::nullopt;
   }
-}
+
+  Acquisition& acquisition_;
+  FtpFiles* ftp_;
+  bool ftpLost_ = false;
+  std::string lostBecause_;
+  SkippedFiles skipped_;
+};
 
 // The reading and storing of one product, its database work in one transaction; a product
 // that cannot be read or stored is journaled with its reason.
@@ -75,8 +141,9 @@ bool StoreProduct(Acquisition& acquisition, const std::string& file,
 }
 
 void ZagruzkaFtpUSA(Acquisition& acquisition, const std::filesystem::path& local,
-                    const Station& station) {
-  const std::string file = local.filename().string();
+                    const SwpcProduct& product) {
+  const Station& station = *product.station;
+  const std::string& file = product.file;
   WorldList list;
   const bool read = StoreProduct(
       acquisition, file,
@@ -105,46 +172,46 @@ void ZagruzkaFtpUSA(Acquisition& acquisition, const std::filesystem::path& local
   }
 }
 
-void LoadFileInetUSAFtp(Acquisition& acquisition, FtpFiles& files) {
-  for (const Station* station : WorldListOrder()) {
-    const auto local =
-        FetchProduct(acquisition, files, kListsDirectory, WorldListFile(*station), station);
+void LoadFileInetUSAFtp(Acquisition& acquisition, ProductSource& source,
+                        const std::vector<SwpcProduct>& products) {
+  for (const SwpcProduct& product : products) {
+    if (!product.station) {
+      continue;
+    }
+    const auto local = source.Fetch(product);
     if (!local) {
       continue;
     }
     if (!std::filesystem::exists(*local)) {
       acquisition.progress.SetPosition(0);
       acquisition.display.SetStatus(kMissingDataFileText);
-      acquisition.Outcome(station, OutcomeKind::Refused, WorldListFile(*station),
+      acquisition.Outcome(product.station, OutcomeKind::Refused, product.file,
                           std::string(kMissingDataFileText));
       return;
     }
-    ZagruzkaFtpUSA(acquisition, *local, *station);
+    ZagruzkaFtpUSA(acquisition, *local, product);
   }
 }
 
-void FtpPart(Acquisition& acquisition, FtpFiles& files) {
-  std::optional<std::filesystem::path> dsd;
-  try {
-    dsd = FetchProduct(acquisition, files, kLatestDirectory, "DSD.txt");
-  } catch (const FtpError&) {
-    acquisition.display.SetStatus("Ошибка ФТП");
-    throw;
-  }
-  if (!dsd) {
-    acquisition.display.SetStatus("Ошибка ФТП");
-  } else {
-    StoreProduct(acquisition, "DSD.txt", [&] {
-      ZagruzkaF107W(acquisition.database, acquisition.display, ParseDsd(TakeFile(*dsd)));
+// The daily indices and the world lists, each in its turn from where it is published.
+void ProductsPart(Acquisition& acquisition, ProductSource& source,
+                  const std::vector<SwpcProduct>& products) {
+  const SwpcProduct& dsd = products[0];
+  const SwpcProduct& ak = products[1];
+  if (const auto local = source.Fetch(dsd)) {
+    StoreProduct(acquisition, dsd.file, [&] {
+      ZagruzkaF107W(acquisition.database, acquisition.display, ParseDsd(TakeFile(*local)));
     });
+  } else {
+    acquisition.display.SetStatus("Ошибка ФТП");
   }
-  if (const auto ak = FetchProduct(acquisition, files, kLatestDirectory, "AK.txt")) {
-    StoreProduct(acquisition, "AK.txt", [&] {
-      ZagruzkaAK(acquisition.database, ParseAk(TakeFile(*ak)), acquisition.clock.NowLocal().date,
+  if (const auto local = source.Fetch(ak)) {
+    StoreProduct(acquisition, ak.file, [&] {
+      ZagruzkaAK(acquisition.database, ParseAk(TakeFile(*local)), acquisition.clock.NowLocal().date,
                  acquisition.ApText, acquisition.KiText);
     });
   }
-  LoadFileInetUSAFtp(acquisition, files);
+  LoadFileInetUSAFtp(acquisition, source, products);
 }
 
 void StormCorrections(Acquisition& acquisition, const SwpcEndpoints& endpoints) {
@@ -171,6 +238,55 @@ void StormCorrections(Acquisition& acquisition, const SwpcEndpoints& endpoints) 
   skipped.Report(acquisition);
 }
 
+// A product's location from [URL]: empty keeps the FTP default; an ftp:// URL names a file (or
+// for the lists a folder) on the FTP server of [FTP]; an http(s):// URL is fetched as is.
+ProductLocation ReadLocation(const Settings& settings, std::string_view key,
+                             const SwpcEndpoints& endpoints, ProductLocation location,
+                             bool folder) {
+  std::string value(Trim(settings.Read("URL", key)));
+  if (value.empty()) {
+    return location;
+  }
+  const std::size_t scheme = value.find("://");
+  const std::string kind = scheme == std::string::npos ? "" : value.substr(0, scheme);
+  if (folder && value.back() != '/') {
+    value += '/';
+  }
+  if (EqualsIgnoreCase(kind, "http") || EqualsIgnoreCase(kind, "https")) {
+    location.url = value;
+    return location;
+  }
+  if (!EqualsIgnoreCase(kind, "ftp")) {
+    location.error =
+        "[URL] " + std::string(key) + "=" + value + ": нужен адрес ftp://, http:// или https://";
+    return location;
+  }
+  const std::size_t pathStart = value.find('/', scheme + 3);
+  const std::string authority = value.substr(scheme + 3, pathStart - scheme - 3);
+  const std::string path = pathStart == std::string::npos ? "/" : value.substr(pathStart);
+  std::string host = authority;
+  int port = 21;
+  if (const std::size_t colon = authority.rfind(':'); colon != std::string::npos) {
+    host = authority.substr(0, colon);
+    if (!ParseWholeNumber(authority.substr(colon + 1), port)) {
+      port = -1;
+    }
+  }
+  // The step keeps one FTP connection, to the server of [FTP].
+  if (!EqualsIgnoreCase(host, endpoints.ftpHost) || port != endpoints.ftpPort) {
+    location.error = "[URL] " + std::string(key) + "=" + value +
+                     ": FTP-сервер не тот, что в [FTP] (" + endpoints.ftpHost + ":" +
+                     std::to_string(endpoints.ftpPort) + ")";
+    return location;
+  }
+  const std::size_t slash = path.rfind('/');
+  location.directory = slash == 0 ? "/" : path.substr(0, slash);
+  if (!folder) {
+    location.file = path.substr(slash + 1);
+  }
+  return location;
+}
+
 }  // namespace
 
 SwpcEndpoints ReadSwpcEndpoints(const Settings& settings) {
@@ -189,6 +305,9 @@ SwpcEndpoints ReadSwpcEndpoints(const Settings& settings) {
   const std::size_t path =
       endpoints.textUrl.find('/', scheme == std::string::npos ? 0 : scheme + 3);
   endpoints.webAddress = endpoints.textUrl.substr(0, path);
+  endpoints.dsd = ReadLocation(settings, "DSD", endpoints, endpoints.dsd, false);
+  endpoints.ak = ReadLocation(settings, "AK", endpoints, endpoints.ak, false);  // [URL] AK
+  endpoints.lists = ReadLocation(settings, "Lists", endpoints, endpoints.lists, true);
   return endpoints;
 }
 
@@ -206,32 +325,70 @@ std::vector<FileRequest> PlannedStormRequests(const Acquisition& acquisition,
   return requests;
 }
 
+std::vector<FileRequest> PlannedSwpcRequests(const Acquisition& acquisition,
+                                             const SwpcEndpoints& endpoints) {
+  std::vector<FileRequest> requests;
+  for (const SwpcProduct& product : SwpcProducts(endpoints)) {
+    if (product.http && product.error.empty()) {
+      requests.push_back(ProductRequest(product, acquisition.clock.NowUtc().date));
+    }
+  }
+  for (FileRequest& request : PlannedStormRequests(acquisition, endpoints)) {
+    requests.push_back(std::move(request));
+  }
+  return requests;
+}
+
+bool NeedsFtp(const SwpcEndpoints& endpoints) {
+  return !SwpcFtpFileOrder(endpoints).empty();
+}
+
 void LoadFileStorm(Acquisition& acquisition, const SwpcEndpoints& endpoints,
                    SwpcPrefetch* prefetched) {
   if (!acquisition.internetOnline) {
     return;
   }
+  const std::vector<SwpcProduct> products = SwpcProducts(endpoints);
   // Until its list says otherwise, a world station stands with its server.
-  for (const Station* station : WorldListOrder()) {
-    acquisition.BeginSource(*station, OutcomeKind::NotAnswering, WorldListFile(*station));
+  for (const SwpcProduct& product : products) {
+    if (product.station) {
+      acquisition.BeginSource(*product.station, OutcomeKind::NotAnswering, product.file);
+    }
   }
   FtpDisplay display(acquisition);
-  const std::unique_ptr<FtpFiles> files = prefetched
-                                              ? prefetched->Files(acquisition, display)
-                                              : LiveFtpFiles(acquisition, endpoints, display);
-  if (!ConnectNasaFTP(acquisition, *files, endpoints)) {
-    acquisition.display.SetStatus("Нет соединения с " + endpoints.webAddress);
-  } else {
+  std::unique_ptr<FtpFiles> ftp;
+  bool connected = false;
+  // No FTP connection at all when every product comes over HTTP(S).
+  if (NeedsFtp(endpoints)) {
+    ftp = prefetched ? prefetched->Files(acquisition, display)
+                     : LiveFtpFiles(acquisition, endpoints, display);
+    connected = ConnectNasaFTP(acquisition, *ftp, endpoints, products);
+    if (!connected) {
+      acquisition.display.SetStatus("Нет соединения с " + endpoints.webAddress);
+    }
+  }
+  bool hasHttp = false;
+  for (const SwpcProduct& product : products) {
+    hasHttp = hasHttp || product.http || !product.error.empty();
+  }
+  if (connected || hasHttp) {
+    ProductSource source(acquisition, connected ? ftp.get() : nullptr);
     try {
-      FtpPart(acquisition, *files);
+      ProductsPart(acquisition, source, products);
     } catch (const CycleStopped&) {
       throw;
     } catch (const std::exception& error) {
+      acquisition.display.LogDetail(std::string("SWPC: ") + error.what());
+    }
+    if (source.FtpLost()) {
       // The connection is gone: the rest of the FTP products wait for the next cycle, the
       // storm corrections come from another server all the same.
-      acquisition.display.LogDetail(std::string("SWPC FTP: ") + error.what());
+      acquisition.display.LogDetail("SWPC FTP: " + source.LostBecause());
     }
-    files->Disconnect();
+    source.ReportSkipped();
+  }
+  if (connected) {
+    ftp->Disconnect();
   }
   StormCorrections(acquisition, endpoints);
 }

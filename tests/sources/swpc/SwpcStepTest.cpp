@@ -4,14 +4,18 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 
+#include "common/Files.h"
 #include "db/Catalogue.h"
 #include "db/Database.h"
+#include "services/Settings.h"
 #include "services/Trace.h"
 #include "sources/swpc/Storm.h"
 #include "sources/swpc/WorldLists.h"
 #include "tests/support/AcquisitionTest.h"
 #include "tests/support/DbAccess.h"
+#include "tests/support/Sandbox.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/SwpcFixture.h"
 
@@ -51,11 +55,17 @@ class SwpcStep : public testing::AcquisitionTest, public ::testing::WithParamInt
                    testing::StormText({{0, "9"}, {8, "18"}, {9, "35"}}, "\n"));
   }
 
+  // As a cycle runs the step: fetched ahead, the HTTP(S) files are planned with the others and
+  // the FTP ones come on their own connection, when there are any.
   void Step(const SwpcEndpoints& endpoints) {
     if (GetParam()) {
+      acquisition_.files.Plan(PlannedSwpcRequests(acquisition_, endpoints), 48, 8);
       const std::atomic<bool> stop{false};
-      SwpcPrefetch ahead(endpoints, sandbox_ / "Tmp", FtpOptions{}, &stop);
-      LoadFileStorm(acquisition_, endpoints, &ahead);
+      std::unique_ptr<SwpcPrefetch> ahead;
+      if (NeedsFtp(endpoints)) {
+        ahead = std::make_unique<SwpcPrefetch>(endpoints, sandbox_ / "Tmp", FtpOptions{}, &stop);
+      }
+      LoadFileStorm(acquisition_, endpoints, ahead.get());
     } else {
       LoadFileStorm(acquisition_, endpoints);
     }
@@ -177,6 +187,114 @@ TEST_P(SwpcStep, AnUntrustedCertificateRefusesTheStormFiles) {
   const auto journal = JournalTexts();
   EXPECT_EQ(journal.back(),
             " Файл " + https_.Url("/text/") + "storm-corrections-today.txt не принят.");
+}
+
+// SWPC's FTP tree as its web server publishes it: every product over HTTPS, no FTP at all.
+TEST_P(SwpcStep, EveryProductOverHttpsWithoutAnFtpConnection) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox_ / "ftp/pub")) {
+    if (entry.is_regular_file()) {
+      const auto relative = std::filesystem::relative(entry.path(), sandbox_ / "ftp/pub");
+      sandbox_.Write("www/ftpdir/" + relative.string(), ReadFileText(entry.path()));
+    }
+  }
+  std::filesystem::remove(sandbox_ / "www/ftpdir/lists/iono_day/Athens_iono.txt");
+  // Where the FTP server would be, a server that counts whoever connects.
+  testing::HttpServer notFtp(sandbox_ / "nothing");
+  SwpcEndpoints endpoints = Endpoints(notFtp.Port());
+  endpoints.dsd.url = https_.Url("/ftpdir/latest/DSD.txt");
+  endpoints.ak.url = https_.Url("/ftpdir/latest/AK.txt");
+  endpoints.lists.url = https_.Url("/ftpdir/lists/iono_day/");
+  Step(endpoints);
+
+  EXPECT_EQ(notFtp.Connections(), 0);
+  EXPECT_TRUE(display_.TraceLines().empty());  // no protocol talk
+  EXPECT_EQ(display_.Label("lbWolf").text, "W = 0; SFI = 68");
+  EXPECT_EQ(testing::RowCount(db_, "F107W"), 1);
+  EXPECT_EQ(testing::RowCount(db_, "AK"), 1);
+  EXPECT_EQ(acquisition_.KiText, "3");
+  EXPECT_EQ(testing::DayValue(db_, "WarsawFoF2", {2019, 10, 7}, "0915"), 6.1);
+  EXPECT_EQ(testing::DayValue(db_, "NiueFoF2", {2019, 10, 7}, "0900"), 7.2);
+  EXPECT_EQ(testing::RowCount(db_, "STORM"), 5);
+  const auto paths = https_.RequestedPaths();
+  EXPECT_EQ(std::count_if(paths.begin(), paths.end(),
+                          [](const std::string& path) {
+                            return path.rfind("/ftpdir/lists/iono_day/", 0) == 0;
+                          }),
+            18);
+  // The journal and the status bar say what they say of the FTP files.
+  const auto journal = JournalTexts();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), " Файл Warsaw_iono.txt принят."), 1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), " Файл Athens_iono.txt не принят."), 1);
+  EXPECT_TRUE(StatusShown("Загрузка DSD.TXT"));
+  EXPECT_TRUE(StatusShown("Загрузка WARSAW_IONO.TXT"));
+  EXPECT_TRUE(std::filesystem::is_empty(sandbox_ / "Tmp"));
+}
+
+// Some products moved, the others not: each comes from where it is, on one FTP connection.
+TEST_P(SwpcStep, TheListsOverHttpsAndTheIndicesOverFtp) {
+  sandbox_.Write("www/lists/Warsaw_iono.txt",
+                 ReadFileText(sandbox_ / "ftp/pub/lists/iono_day/Warsaw_iono.txt"));
+  testing::FtpServer ftp(sandbox_ / "ftp");
+  SwpcEndpoints endpoints = Endpoints(ftp.Port());
+  endpoints.lists.url = https_.Url("/lists/");
+  Step(endpoints);
+  EXPECT_EQ(testing::RowCount(db_, "F107W"), 1);
+  EXPECT_EQ(testing::RowCount(db_, "AK"), 1);
+  EXPECT_EQ(testing::RowCount(db_, "WarsawFoF2"), 2);
+  const auto journal = JournalTexts();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), " Файл Warsaw_iono.txt принят."), 1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), " Файл Niue_iono.txt не принят."), 1);
+  std::map<std::string, int> commands;
+  for (const auto& line : display_.TraceLines()) {
+    if (line.rfind(kTraceSentPrefix, 0) == 0) {
+      const std::string command = line.substr(kTraceSentPrefix.size());
+      ++commands[command.substr(0, command.find(' '))];
+    }
+  }
+  EXPECT_EQ(commands["RETR"], 2);  // DSD.txt and AK.txt only
+}
+
+TEST(SwpcEndpoints, EachProductComesFromWhereItsSettingSays) {
+  testing::Sandbox sandbox;
+  const Settings settings(sandbox / "talver.INI");
+  settings.Write("FTP", "Host", "ftp.example");
+  settings.Write("FTP", "Port", "2121");
+  const struct {
+    const char* key;
+    const char* value;
+    const char* url;
+    const char* directory;
+    const char* file;
+    bool refused;
+  } cases[] = {
+      {"DSD", "", "", "/pub/latest", "DSD.txt", false},
+      {"DSD", " https://s.example/ftpdir/latest/DSD.txt ",
+       "https://s.example/ftpdir/latest/DSD.txt", "/pub/latest", "DSD.txt", false},
+      {"AK", "ftp://FTP.example:2121/pub/new/AK.txt", "", "/pub/new", "AK.txt", false},
+      {"AK", "ftp://other.example:2121/pub/AK.txt", "", "/pub/latest", "AK.txt", true},
+      {"AK", "ftp://ftp.example/pub/AK.txt", "", "/pub/latest", "AK.txt", true},  // port 21
+      {"Lists", "http://s.example/ftpdir/lists/iono_day", "http://s.example/ftpdir/lists/iono_day/",
+       "/pub/lists/iono_day", "", false},
+      {"Lists", "gopher://s.example/lists/", "", "/pub/lists/iono_day", "", true},
+  };
+  for (const auto& c : cases) {
+    settings.Write("URL", c.key, c.value);
+    const SwpcEndpoints endpoints = ReadSwpcEndpoints(settings);
+    const std::string key = c.key;
+    const ProductLocation& location =
+        key == "DSD" ? endpoints.dsd : (key == "AK" ? endpoints.ak : endpoints.lists);
+    EXPECT_EQ(location.url, c.url) << c.value;
+    EXPECT_EQ(location.directory, c.directory) << c.value;
+    EXPECT_EQ(location.file, c.file) << c.value;
+    EXPECT_EQ(!location.error.empty(), c.refused) << c.value;
+    settings.Write("URL", c.key, "");
+  }
+  // Every product over HTTP(S): no FTP at all.
+  settings.Write("URL", "DSD", "https://s.example/DSD.txt");
+  settings.Write("URL", "AK", "https://s.example/AK.txt");
+  EXPECT_TRUE(NeedsFtp(ReadSwpcEndpoints(settings)));
+  settings.Write("URL", "Lists", "https://s.example/lists/");
+  EXPECT_FALSE(NeedsFtp(ReadSwpcEndpoints(settings)));
 }
 
 INSTANTIATE_TEST_SUITE_P(FtpFiles, SwpcStep, ::testing::Bool(),
