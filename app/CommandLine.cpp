@@ -39,6 +39,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--create-database") {
       setMode(RunMode::CreateDatabase, argument);
       result.databaseToCreate = value();
+    } else if (argument == "--copy-database") {
+      setMode(RunMode::CopyDatabase, argument);
+      result.copyFrom = value();
+      result.copyTo = value();
     } else if (argument == "--upgrade-database") {
       setMode(RunMode::UpgradeDatabase, argument);
       result.databaseToCreate = value();
@@ -65,8 +69,11 @@ std::string UsageText(bool windowBuiltIn) {
          "                             работающим сервером); код 0, если все свежие\n"
          "  --data-dir КАТАЛОГ         каталог базы, журнала, Tmp и talver.INI\n"
          "                             (по умолчанию каталог программы)\n"
-         "  --create-database ФАЙЛ     создать поставляемую базу данных\n"
+         "  --create-database ФАЙЛ     создать поставляемую базу данных (файл SQLite или\n"
+         "                             адрес postgresql://пользователь@сервер:порт/база)\n"
          "  --upgrade-database ФАЙЛ    добавить в базу недостающие таблицы\n"
+         "  --copy-database ИЗ В       перенести все таблицы из одной базы в другую, только\n"
+         "                             что созданную (файл SQLite или postgresql://…)\n"
          "  --version                  версия программы\n"
          "  --help                     эта справка\n"
          "Код завершения: 0 - работа выполнена (--once: цикл прошёл, что бы ни дали\n"

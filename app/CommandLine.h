@@ -13,6 +13,7 @@ enum class RunMode {
   Headless,
   Once,
   Status,
+  CopyDatabase,
   CreateDatabase,
   UpgradeDatabase,
   Version,
@@ -24,6 +25,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> dataDir;
   std::filesystem::path databaseToCreate;  // or to upgrade
   bool json = false;                       // --status as JSON
+  std::string copyFrom, copyTo;            // --copy-database
 };
 
 // Throws std::invalid_argument with a message for the user on a bad command line.

@@ -12,6 +12,7 @@
 #ifdef TALVER_WITH_GUI
 #include "app/gui/GuiDisplay.h"
 #endif
+#include "db/Copy.h"
 #include "db/Schema.h"
 #include "net/Fetcher.h"
 
@@ -95,6 +96,17 @@ int main(int argc, char** argv) {
         std::cerr << "talver: не удалось дополнить базу данных: " << error.what() << "\n";
         return 1;
       }
+      return 0;
+    case RunMode::CopyDatabase:
+      try {
+        CopyDatabase(commandLine.copyFrom, commandLine.copyTo, [](const CopiedTable& table) {
+          std::cout << "talver: " << table.name << ": " << table.rows << " строк\n" << std::flush;
+        });
+      } catch (const std::exception& error) {
+        std::cerr << "talver: база не перенесена: " << error.what() << "\n";
+        return 1;
+      }
+      std::cout << "talver: база перенесена\n";
       return 0;
     case RunMode::Once:
       return RunOnce(options);

@@ -1,63 +1,15 @@
 #include "db/Database.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <thread>
 
 #include "common/Text.h"
+#include "db/PostgresConnection.h"
+#include "db/SqliteConnection.h"
 
 namespace talver {
 
 namespace {
-
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-Statement Prepare(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
-      SQLITE_OK) {
-    throw DatabaseError(sqlite3_errmsg(db));
-  }
-  Statement statement(raw, &sqlite3_finalize);
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const int index = static_cast<int>(i + 1);
-    const SqlValue& value = params[i];
-    int result = SQLITE_OK;
-    if (std::holds_alternative<std::monostate>(value)) {
-      result = sqlite3_bind_null(raw, index);
-    } else if (const auto* number = std::get_if<std::int64_t>(&value)) {
-      result = sqlite3_bind_int64(raw, index, *number);
-    } else if (const auto* real = std::get_if<double>(&value)) {
-      result = sqlite3_bind_double(raw, index, *real);
-    } else {
-      const auto& text = std::get<std::string>(value);
-      result = sqlite3_bind_text(raw, index, text.data(), static_cast<int>(text.size()),
-                                 SQLITE_TRANSIENT);
-    }
-    if (result != SQLITE_OK) {
-      throw DatabaseError(sqlite3_errmsg(db));
-    }
-  }
-  return statement;
-}
-
-SqlValue Cell(sqlite3_stmt* statement, int column) {
-  switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-      return sqlite3_column_double(statement, column);
-    case SQLITE_NULL:
-      return std::monostate{};
-    default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      return std::string(text ? text : "");
-    }
-  }
-}
 
 double PlainNumberValue(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
@@ -76,58 +28,37 @@ std::string DatabaseOpenMessage(std::string_view cause) {
          std::string(cause);
 }
 
-Database::Database(const std::filesystem::path& file, int busyTimeoutMs, Access access)
-    : db_(nullptr, &sqlite3_close) {
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(
-      file.c_str(), &raw, access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
-      nullptr);
-  db_.reset(raw);
-  if (opened != SQLITE_OK) {
-    const std::string cause = raw ? sqlite3_errmsg(raw) : "sqlite3_open_v2";
-    throw DatabaseOpenError(DatabaseOpenMessage(cause + ": " + file.string()));
+std::unique_ptr<SqlConnection> OpenConnection(const std::string& location, int busyTimeoutMs,
+                                              Access access) {
+  if (IsPostgresLocation(location)) {
+    return std::make_unique<PostgresConnection>(location, busyTimeoutMs, access);
   }
+  return std::make_unique<SqliteConnection>(location, busyTimeoutMs, access);
+}
+
+Database::Database(const std::filesystem::path& location, int busyTimeoutMs, Access access) {
   try {
-    sqlite3_busy_timeout(raw, busyTimeoutMs);
-    const SqlRows tables = Query("SELECT name FROM sqlite_master WHERE type = 'table'");
+    connection_ = OpenConnection(location.string(), busyTimeoutMs, access);
+    // SQLite resolves names without regard to case; PostgreSQL keeps the quoted ones exact.
+    const bool foldCase = connection_->Kind() == Dialect::Sqlite;
+    const std::vector<std::string> present = connection_->TableNames();
     for (const auto& table : Tables()) {
-      bool found = false;
-      for (const auto& row : tables.rows) {
-        found = found || EqualsIgnoreCase(AsText(row[0]), table.name);
-      }
+      const bool found = std::any_of(present.begin(), present.end(), [&](const std::string& name) {
+        return foldCase ? EqualsIgnoreCase(name, table.name) : name == table.name;
+      });
       if (!found) {
         missing_.push_back(table.name);
       }
     }
     if (missing_.size() == Tables().size()) {
-      throw DatabaseError("в файле " + file.string() + " нет ни одной таблицы каталога");
+      throw DatabaseError("в базе " + location.string() + " нет ни одной таблицы каталога");
     }
-    if (access == Access::ReadWrite) {
-      SwitchToWal(busyTimeoutMs);
+    if (auto* sqlite = dynamic_cast<SqliteConnection*>(connection_.get());
+        sqlite && access == Access::ReadWrite) {
+      sqlite->SwitchToWal();
     }
   } catch (const DatabaseError& error) {
     throw DatabaseOpenError(DatabaseOpenMessage(error.what()));
-  }
-}
-
-void Database::SwitchToWal(int busyTimeoutMs) {
-  // Readers without write access need the WAL files, so they stay after the last close.
-  int persist = 1;
-  sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  // The switch takes no busy timeout of its own: another writer at start-up is waited for.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
-  for (;;) {
-    try {
-      Query("PRAGMA journal_mode=WAL");
-      return;
-    } catch (const DatabaseError&) {
-      const int code = sqlite3_errcode(db_.get());
-      if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
-          std::chrono::steady_clock::now() >= end) {
-        throw;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
   }
 }
 
@@ -139,35 +70,31 @@ bool Database::Holds(std::string_view table) const {
 Database::~Database() = default;
 
 void Database::Execute(std::string_view sql, const std::vector<SqlValue>& params) {
-  const Statement statement = Prepare(db_.get(), sql, params);
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-  }
-  if (step != SQLITE_DONE) {
-    throw DatabaseError(sqlite3_errmsg(db_.get()));
-  }
+  connection_->Execute(sql, params);
 }
 
 SqlRows Database::Query(std::string_view sql, const std::vector<SqlValue>& params) {
-  const Statement statement = Prepare(db_.get(), sql, params);
-  SqlRows result;
-  const int count = sqlite3_column_count(statement.get());
-  for (int i = 0; i < count; ++i) {
-    result.columns.emplace_back(sqlite3_column_name(statement.get(), i));
+  return connection_->Query(sql, params);
+}
+
+std::string Database::RowOrder(const TableDef& table, const std::string& direction) const {
+  if (connection_->Kind() == Dialect::Sqlite) {
+    return "rowid" + direction;
   }
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-    std::vector<SqlValue> row;
-    row.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      row.push_back(Cell(statement.get(), i));
-    }
-    result.rows.push_back(std::move(row));
+  std::vector<std::string> columns;
+  if (table.kind == TableKind::Day) {
+    const DayRowNames& row = DayRow();
+    columns = {row.year, row.month, row.day};
+  } else if (table.kind == TableKind::Storm) {
+    columns = {StormTable().data, StormTable().ut};
+  } else {
+    return "ctid" + direction;
   }
-  if (step != SQLITE_DONE) {
-    throw DatabaseError(sqlite3_errmsg(db_.get()));
+  std::string order;
+  for (const auto& column : columns) {
+    order += (order.empty() ? "" : ", ") + QuoteIdentifier(column) + direction;
   }
-  return result;
+  return order;
 }
 
 void Database::VvodDan(std::string_view sql, const std::vector<SqlValue>& params) noexcept {
@@ -191,13 +118,14 @@ void Database::VvodDanBD(std::string_view table, int year, int month, int day,
   const std::string where = " = ? WHERE (" + QuoteIdentifier(row.year) + " = ? AND " +
                             QuoteIdentifier(row.month) + " = ? AND " + QuoteIdentifier(row.day) +
                             " = ?)";
-  VvodDan(
+  // A statement that fails fails the file: its transaction is rolled back, nothing is lost.
+  Execute(
       "UPDATE " + QuoteIdentifier(def->name) + " SET " + QuoteIdentifier(columnDef->name) + where,
       {number, std::int64_t{year}, std::int64_t{month}, std::int64_t{day}});
   if (previousDay) {
     // The 00 UT value is also the last value of the day before.
     const std::string last = def->columns.back().name;
-    VvodDan("UPDATE " + QuoteIdentifier(def->name) + " SET " + QuoteIdentifier(last) + where,
+    Execute("UPDATE " + QuoteIdentifier(def->name) + " SET " + QuoteIdentifier(last) + where,
             {number, std::int64_t{previousDay->year}, std::int64_t{previousDay->month},
              std::int64_t{previousDay->day}});
   }
@@ -314,7 +242,7 @@ std::optional<SqlValue> Database::DayCell(std::string_view table, std::string_vi
 }
 
 Transaction::Transaction(Database& database) : database_(database) {
-  database_.Execute("BEGIN IMMEDIATE");
+  database_.Begin();
 }
 
 Transaction::~Transaction() {

@@ -9,27 +9,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "common/Date.h"
 #include "db/Schema.h"
-
-struct sqlite3;
+#include "db/SqlConnection.h"
 
 namespace talver {
-
-using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
-
-struct SqlRows {
-  std::vector<std::string> columns;
-  std::vector<std::vector<SqlValue>> rows;
-};
-
-class DatabaseError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // what() is the whole D0CCAE0C message, ready to be shown.
 class DatabaseOpenError : public DatabaseError {
@@ -41,11 +27,6 @@ class DatabaseOpenError : public DatabaseError {
 std::string DatabaseOpenMessage(std::string_view cause);
 
 inline constexpr int kDefaultBusyTimeoutMs = 60000;
-
-enum class Access {
-  ReadWrite,  // the server: WAL turned on and kept
-  ReadOnly,   // a reader beside it (talver --status): nothing is written, not even the mode
-};
 
 class Database {
  public:
@@ -59,8 +40,16 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  Dialect Kind() const { return connection_->Kind(); }
   void Execute(std::string_view sql, const std::vector<SqlValue>& params = {});
   SqlRows Query(std::string_view sql, const std::vector<SqlValue>& params = {});
+  // Begins the work of one file (Transaction does).
+  void Begin() { connection_->Begin(); }
+  // ORDER BY terms that put the newest row of a table first: SQLite's insertion order; on
+  // PostgreSQL the day rows by their day, the storm hours by date and hour, others by where
+  // the row lies.
+  std::string NewestFirst(const TableDef& table) const { return RowOrder(table, " DESC"); }
+  std::string OldestFirst(const TableDef& table) const { return RowOrder(table, ""); }
 
   // Executes one statement and discards any error: for the exit sequence, where nothing is
   // left to report to.
@@ -100,9 +89,9 @@ class Database {
  private:
   const TableDef& CatalogueTable(std::string_view table) const;
   const ColumnDef& CatalogueColumn(const TableDef& table, std::string_view column) const;
-  void SwitchToWal(int busyTimeoutMs);
+  std::string RowOrder(const TableDef& table, const std::string& direction) const;
 
-  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db_;
+  std::unique_ptr<SqlConnection> connection_;
   std::vector<std::string> missing_;
 };
 

@@ -36,7 +36,8 @@ FreshnessStamp ReadFreshness(Database& database, const FreshnessColumns& columns
   const SqlRows rows =
       database.Query("SELECT " + QuoteIdentifier(FreshnessColumn(columns.date).name) + ", " +
                      QuoteIdentifier(FreshnessColumn(columns.time).name) + " FROM " +
-                     QuoteIdentifier(FreshnessTable()) + " ORDER BY rowid DESC LIMIT 1");
+                     QuoteIdentifier(FreshnessTable()) + " ORDER BY " +
+                     database.NewestFirst(*FindTable(FreshnessTable())) + " LIMIT 1");
   if (rows.rows.empty()) {
     return {};
   }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/Text.h"
+#include "db/SqliteConnection.h"
 
 namespace talver {
 
@@ -15,7 +16,7 @@ namespace {
 
 std::vector<ColumnDef> DayColumns(HourScheme scheme) {
   const DayRowNames& row = DayRow();
-  std::vector<ColumnDef> columns{{row.data, ColumnType::Text},
+  std::vector<ColumnDef> columns{{row.data, ColumnType::Date},
                                  {row.year, ColumnType::Integer},
                                  {row.month, ColumnType::Integer},
                                  {row.day, ColumnType::Integer}};
@@ -51,7 +52,7 @@ std::vector<TableDef> BuildTables() {
   }
 
   const StormNames& storm = StormTable();
-  std::vector<ColumnDef> stormColumns{{storm.data, ColumnType::Text},
+  std::vector<ColumnDef> stormColumns{{storm.data, ColumnType::Date},
                                       {storm.ut, ColumnType::Integer},
                                       {storm.hap, ColumnType::Real},
                                       {storm.intAp, ColumnType::Real}};
@@ -61,7 +62,7 @@ std::vector<TableDef> BuildTables() {
   tables.push_back(SpaceWeatherTable(storm.table, TableKind::Storm, std::move(stormColumns)));
 
   const AkNames& ak = AkTable();
-  std::vector<ColumnDef> akColumns{{ak.data, ColumnType::Text}, {ak.ap, ColumnType::Integer}};
+  std::vector<ColumnDef> akColumns{{ak.data, ColumnType::Date}, {ak.ap, ColumnType::Integer}};
   for (const auto& name : ak.k) {
     akColumns.push_back({name, ColumnType::Integer});
   }
@@ -71,7 +72,7 @@ std::vector<TableDef> BuildTables() {
   tables.push_back(SpaceWeatherTable(f107w.table, TableKind::SolarIndices,
                                      {{f107w.flux, ColumnType::Real},
                                       {f107w.wolf, ColumnType::Real},
-                                      {f107w.data, ColumnType::Text}}));
+                                      {f107w.data, ColumnType::Date}}));
 
   std::vector<ColumnDef> freshness;
   for (const auto& station : Stations()) {
@@ -82,25 +83,29 @@ std::vector<TableDef> BuildTables() {
   return tables;
 }
 
-const char* TypeName(ColumnType type) {
+// Dates are ISO text in SQLite, a date on PostgreSQL; values are doubles on both.
+const char* TypeName(ColumnType type, Dialect dialect) {
+  const bool postgres = dialect == Dialect::Postgres;
   switch (type) {
     case ColumnType::Text:
       return "TEXT";
+    case ColumnType::Date:
+      return postgres ? "DATE" : "TEXT";
     case ColumnType::Integer:
       return "INTEGER";
     case ColumnType::Real:
-      return "REAL";
+      return postgres ? "DOUBLE PRECISION" : "REAL";
   }
   return "";
 }
 
 // The statements that make one table and its indexes (and the one row of the freshness table).
-std::string CreateTableStatements(const TableDef& table) {
+std::string CreateTableStatements(const TableDef& table, Dialect dialect) {
   const DayRowNames& row = DayRow();
   std::string sql = "CREATE TABLE " + QuoteIdentifier(table.name) + " (";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     sql += (i ? ", " : "") + QuoteIdentifier(table.columns[i].name) + " " +
-           TypeName(table.columns[i].type);
+           TypeName(table.columns[i].type, dialect);
   }
   sql += ");\n";
   if (table.kind == TableKind::Day) {
@@ -122,25 +127,32 @@ std::string CreateTableStatements(const TableDef& table) {
   return sql;
 }
 
-using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
-
-Connection Open(const std::filesystem::path& file, int flags) {
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
-  Connection db(raw, &sqlite3_close);
-  if (opened != SQLITE_OK) {
-    throw std::runtime_error(raw ? sqlite3_errmsg(raw) : "sqlite3_open_v2");
+// The catalogue tables a connection holds, and the ones it lacks.
+std::vector<std::string> MissingTables(SqlConnection& connection) {
+  const bool foldCase = connection.Kind() == Dialect::Sqlite;
+  const std::vector<std::string> present = connection.TableNames();
+  std::vector<std::string> missing;
+  for (const auto& table : Tables()) {
+    const bool found = std::any_of(present.begin(), present.end(), [&](const std::string& name) {
+      return foldCase ? EqualsIgnoreCase(name, table.name) : name == table.name;
+    });
+    if (!found) {
+      missing.push_back(table.name);
+    }
   }
-  return db;
+  return missing;
 }
 
-void Run(sqlite3* db, const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error ? error : "sqlite3_exec";
-    sqlite3_free(error);
-    throw std::runtime_error(message);
+std::vector<std::string> CreateTables(SqlConnection& connection,
+                                      const std::vector<std::string>& names) {
+  std::string sql = connection.Kind() == Dialect::Sqlite ? "BEGIN IMMEDIATE;\n" : "BEGIN;\n";
+  for (const auto& name : names) {
+    sql += CreateTableStatements(*FindTable(name), connection.Kind());
   }
+  if (!names.empty()) {
+    connection.ExecuteScript(sql + "COMMIT;\n");
+  }
+  return names;
 }
 
 }  // namespace
@@ -181,55 +193,54 @@ std::string HourColumn(HourScheme scheme, int hour) {
   return name;
 }
 
-void CreateDatabase(const std::filesystem::path& file) {
-  if (std::filesystem::exists(file)) {
-    throw std::runtime_error("файл " + file.string() + " уже существует");
+void CreateDatabase(const std::filesystem::path& location) {
+  try {
+    if (IsPostgresLocation(location.string())) {
+      const auto connection = OpenConnection(location.string(), 60000, Access::ReadWrite);
+      const std::vector<std::string> missing = MissingTables(*connection);
+      if (missing.size() != Tables().size()) {
+        throw std::runtime_error("в базе " + location.string() + " уже есть таблицы каталога");
+      }
+      CreateTables(*connection, missing);
+      return;
+    }
+    if (std::filesystem::exists(location)) {
+      throw std::runtime_error("файл " + location.string() + " уже существует");
+    }
+    // The file is made empty first: the server itself never creates one.
+    sqlite3* raw = nullptr;
+    const int made = sqlite3_open_v2(location.c_str(), &raw,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const std::string why = raw ? sqlite3_errmsg(raw) : "sqlite3_open_v2";
+    sqlite3_close(raw);
+    if (made != SQLITE_OK) {
+      throw std::runtime_error(why);
+    }
+    SqliteConnection connection(location, 60000, Access::ReadWrite);
+    std::vector<std::string> all;
+    for (const auto& table : Tables()) {
+      all.push_back(table.name);
+    }
+    CreateTables(connection, all);
+    // Delivered in WAL mode, its side files kept: a reader without write access can read it
+    // before the server ever ran.
+    connection.SwitchToWal();
+    connection.Query("SELECT count(*) FROM sqlite_master", {});  // opens the WAL files
+  } catch (const DatabaseError& error) {
+    throw std::runtime_error(error.what());
   }
-  const Connection db = Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  std::string sql = "BEGIN;\n";
-  for (const auto& table : Tables()) {
-    sql += CreateTableStatements(table);
-  }
-  Run(db.get(), sql + "COMMIT;\n");
-  // Delivered in WAL mode, its side files kept: a reader without write access can read it
-  // before the server ever ran.
-  Run(db.get(), "PRAGMA journal_mode=WAL;");
-  int persist = 1;
-  sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  Run(db.get(), "SELECT count(*) FROM sqlite_master;");
 }
 
-std::vector<std::string> UpgradeDatabase(const std::filesystem::path& file) {
-  if (!std::filesystem::exists(file)) {
-    throw std::runtime_error("нет файла " + file.string());
-  }
-  const Connection db = Open(file, SQLITE_OPEN_READWRITE);
-  sqlite3_busy_timeout(db.get(), 60000);
-  std::vector<std::string> present;
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &raw,
-                         nullptr) != SQLITE_OK) {
-    throw std::runtime_error(sqlite3_errmsg(db.get()));
-  }
-  const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> query(raw, &sqlite3_finalize);
-  while (sqlite3_step(raw) == SQLITE_ROW) {
-    present.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-  }
-  std::vector<std::string> created;
-  std::string sql = "BEGIN IMMEDIATE;\n";
-  for (const auto& table : Tables()) {
-    const bool found = std::any_of(present.begin(), present.end(), [&](const std::string& name) {
-      return EqualsIgnoreCase(name, table.name);
-    });
-    if (!found) {
-      sql += CreateTableStatements(table);
-      created.push_back(table.name);
+std::vector<std::string> UpgradeDatabase(const std::filesystem::path& location) {
+  try {
+    if (!IsPostgresLocation(location.string()) && !std::filesystem::exists(location)) {
+      throw std::runtime_error("нет файла " + location.string());
     }
+    const auto connection = OpenConnection(location.string(), 60000, Access::ReadWrite);
+    return CreateTables(*connection, MissingTables(*connection));
+  } catch (const DatabaseError& error) {
+    throw std::runtime_error(error.what());
   }
-  if (!created.empty()) {
-    Run(db.get(), sql + "COMMIT;\n");
-  }
-  return created;
 }
 
 }  // namespace talver

@@ -11,7 +11,7 @@
 
 namespace talver {
 
-enum class ColumnType { Text, Integer, Real };
+enum class ColumnType { Text, Date, Integer, Real };
 
 enum class TableKind { Day, Storm, Ak, SolarIndices, Freshness };
 
@@ -42,13 +42,14 @@ std::string QuoteIdentifier(std::string_view name);
 // The value column of UT hour `hour` (0 … 23) in a scheme: "7" or "0700".
 std::string HourColumn(HourScheme scheme, int hour);
 
-// Writes the delivered database: every table with its indexes, and the one row of
-// the freshness table, in WAL mode. Refuses to touch an existing file. Throws
-// std::runtime_error.
-void CreateDatabase(const std::filesystem::path& file);
+// Writes the delivered database: every table with its indexes, and the one row of the
+// freshness table. An SQLite file is written in WAL mode and never over an existing file; a
+// PostgreSQL database (a connection URI) gets the catalogue unless it holds any of its tables
+// already. Throws std::runtime_error.
+void CreateDatabase(const std::filesystem::path& location);
 
 // Adds the catalogue tables an existing database lacks, with their indexes, and touches
 // nothing else; returns their names. Throws std::runtime_error.
-std::vector<std::string> UpgradeDatabase(const std::filesystem::path& file);
+std::vector<std::string> UpgradeDatabase(const std::filesystem::path& location);
 
 }  // namespace talver

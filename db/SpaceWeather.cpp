@@ -21,13 +21,16 @@ std::string ColumnList(const std::vector<std::string>& columns) {
 
 void WriteF107W(Database& database, double flux, double wolf, const CalendarDate& date) {
   const F107WNames& names = F107WTable();
+  if (!database.Holds(names.table)) {
+    return;
+  }
   const std::string table = QuoteIdentifier(names.table);
   const std::vector<SqlValue> values{flux, wolf, date.Iso()};
   if (database.Query("SELECT 1 FROM " + table).rows.empty()) {
-    database.VvodDan(
+    database.Execute(
         "INSERT INTO " + table + " " + ColumnList({names.flux, names.wolf, names.data}), values);
   } else {
-    database.VvodDan("UPDATE " + table + " SET " + QuoteIdentifier(names.flux) + " = ?, " +
+    database.Execute("UPDATE " + table + " SET " + QuoteIdentifier(names.flux) + " = ?, " +
                          QuoteIdentifier(names.wolf) + " = ?, " + QuoteIdentifier(names.data) +
                          " = ?",
                      values);
@@ -82,7 +85,7 @@ std::optional<StormRowCells> LastStormRow(Database& database) {
   const SqlRows last =
       database.Query("SELECT " + QuoteIdentifier(names.ut) + ", " + QuoteIdentifier(names.hap) +
                      ", " + QuoteIdentifier(names.data) + " FROM " + QuoteIdentifier(names.table) +
-                     " ORDER BY rowid DESC LIMIT 1");
+                     " ORDER BY " + database.NewestFirst(*FindTable(names.table)) + " LIMIT 1");
   if (last.rows.empty()) {
     return std::nullopt;
   }

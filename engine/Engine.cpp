@@ -13,6 +13,7 @@
 #include "db/Database.h"
 #include "db/Purge.h"
 #include "db/SpaceWeather.h"
+#include "db/SqlConnection.h"
 #include "engine/Internet.h"
 #include "engine/Schedule.h"
 #include "net/Fetcher.h"
@@ -77,6 +78,9 @@ std::filesystem::path DatabasePathIn(const Settings& settings,
   const std::filesystem::path configured(Trim(settings.Read("BDIONO", "Database")));
   if (configured.empty()) {
     return programFolder / "dbPrognoz.sqlite";
+  }
+  if (IsPostgresLocation(configured.string())) {
+    return configured;  // a database server, not a file
   }
   return configured.is_absolute() ? configured : programFolder / configured;
 }

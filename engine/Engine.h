@@ -67,8 +67,8 @@ enum class StartUp {
   UnreadableSettings,  // talver.INI does not read back whole; its message was shown
 };
 
-// [BDIONO] Database, relative to the data folder; dbPrognoz.sqlite there by default. Raises
-// SettingsReadError.
+// [BDIONO] Database: a PostgreSQL URI as it is, or a file relative to the data folder;
+// dbPrognoz.sqlite there by default. Raises SettingsReadError.
 std::filesystem::path DatabasePathIn(const Settings& settings,
                                      const std::filesystem::path& programFolder);
 

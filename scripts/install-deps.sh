@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 PACKAGES="build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6svg6 qt6-charts-dev libqt6opengl6-dev
-  libsqlite3-dev sqlite3 libcurl4-openssl-dev libsimpleini-dev libsystemd-dev dpkg-dev
+  libsqlite3-dev sqlite3 libpq-dev postgresql libcurl4-openssl-dev libsimpleini-dev libsystemd-dev dpkg-dev
   libgtest-dev googletest
   faketime python3 python3-pyftpdlib openssl
   xvfb xauth fonts-dejavu-core ca-certificates

@@ -6,9 +6,9 @@ namespace talver::testing {
 
 std::optional<double> DayValue(Database& db, const std::string& table, const CalendarDate& date,
                                const std::string& column) {
-  const SqlRows rows = db.Query(
-      "SELECT " + QuoteIdentifier(column) + " FROM " + QuoteIdentifier(table) + " WHERE Data = ?",
-      {date.Iso()});
+  const SqlRows rows = db.Query("SELECT " + QuoteIdentifier(column) + " FROM " +
+                                    QuoteIdentifier(table) + " WHERE \"Data\" = ?",
+                                {date.Iso()});
   if (rows.rows.empty()) {
     return std::nullopt;
   }
@@ -21,9 +21,10 @@ int RowCount(Database& db, const std::string& table) {
 }
 
 int DayRowCount(Database& db, const std::string& table, const CalendarDate& date) {
-  return static_cast<int>(*AsNumber(
-      db.Query("SELECT count(*) FROM " + QuoteIdentifier(table) + " WHERE Data = ?", {date.Iso()})
-          .rows[0][0]));
+  return static_cast<int>(
+      *AsNumber(db.Query("SELECT count(*) FROM " + QuoteIdentifier(table) + " WHERE \"Data\" = ?",
+                         {date.Iso()})
+                    .rows[0][0]));
 }
 
 std::string DatabaseText(Database& db, bool sorted) {
@@ -31,15 +32,18 @@ std::string DatabaseText(Database& db, bool sorted) {
   for (const auto& table : Tables()) {
     text += "== " + table.name + "\n";
     std::vector<std::string> rows;
-    for (const auto& row :
-         db.Query("SELECT * FROM " + QuoteIdentifier(table.name) + " ORDER BY rowid").rows) {
+    // PostgreSQL keeps no order of insertion: its rows are compared sorted.
+    const bool sqlite = db.Kind() == Dialect::Sqlite;
+    for (const auto& row : db.Query("SELECT * FROM " + QuoteIdentifier(table.name) +
+                                    (sqlite ? " ORDER BY rowid" : ""))
+                               .rows) {
       std::string line;
       for (const auto& cell : row) {
         line += AsText(cell) + "|";
       }
       rows.push_back(line + "\n");
     }
-    if (sorted) {
+    if (sorted || !sqlite) {
       std::sort(rows.begin(), rows.end());
     }
     for (const auto& row : rows) {

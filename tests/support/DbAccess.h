@@ -13,7 +13,8 @@ std::optional<double> DayValue(Database& db, const std::string& table, const Cal
                                const std::string& column);
 int RowCount(Database& db, const std::string& table);
 int DayRowCount(Database& db, const std::string& table, const CalendarDate& date);
-// Every row of every table, in row order (or sorted), as text: two databases compare whole.
+// Every row of every table, in row order (or sorted; always on PostgreSQL), as text: two
+// databases compare whole.
 std::string DatabaseText(Database& db, bool sorted = false);
 
 }  // namespace talver::testing
