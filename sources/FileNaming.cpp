@@ -204,4 +204,12 @@ std::optional<FileNameTemplate> ReadNameTemplate(const Settings& settings, const
   }
 }
 
+StationNaming::StationNaming(const Settings& settings, const Station& station) {
+  try {
+    template_ = ReadNameTemplate(settings, station);
+  } catch (const NamingError& error) {
+    why_ = error.what();
+  }
+}
+
 }  // namespace talver

@@ -57,4 +57,19 @@ class FileNameTemplate {
 // the station's own rule. Raises NamingError for a template it cannot use.
 std::optional<FileNameTemplate> ReadNameTemplate(const Settings& settings, const Station& station);
 
+// How a station names its files in this cycle, read once from [NAMES].
+class StationNaming {
+ public:
+  StationNaming(const Settings& settings, const Station& station);
+  // False when its template cannot be used: the station waits, and Why() says why.
+  bool Usable() const { return why_.empty(); }
+  const std::string& Why() const { return why_; }
+  // nullptr for the station's own rule.
+  const FileNameTemplate* Template() const { return template_ ? &*template_ : nullptr; }
+
+ private:
+  std::optional<FileNameTemplate> template_;
+  std::string why_;
+};
+
 }  // namespace talver

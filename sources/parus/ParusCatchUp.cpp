@@ -169,13 +169,11 @@ bool CreateDayRows(Acquisition& acquisition, const FileRequest& request) {
 
 std::vector<FileRequest> PlannedParusRequests(const Acquisition& acquisition,
                                               const Station& station, std::string_view baseUrl) {
-  std::optional<FileNameTemplate> naming;
-  try {
-    naming = ReadNameTemplate(acquisition.settings, station);
-  } catch (const NamingError&) {
+  const StationNaming naming(acquisition.settings, station);
+  if (!naming.Usable()) {
     return {};  // the walk says so in its turn
   }
-  const FileNameTemplate* names = naming ? &*naming : nullptr;
+  const FileNameTemplate* names = naming.Template();
   const ParusWalkPlan plan =
       PlanParusWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey),
                     acquisition.clock.NowUtc(), names);
@@ -188,14 +186,12 @@ void CatchUpParusStation(Acquisition& acquisition, const Station& station,
   display.SetStatus("Загрузка данных");
   const DateTime now = acquisition.clock.NowUtc();
   acquisition.BeginSource(station);
-  std::optional<FileNameTemplate> naming;
-  try {
-    naming = ReadNameTemplate(acquisition.settings, station);
-  } catch (const NamingError& error) {
-    RefuseNaming(acquisition, station, error.what());
+  const StationNaming naming(acquisition.settings, station);
+  if (!naming.Usable()) {
+    RefuseNaming(acquisition, station, naming.Why());
     return;
   }
-  const FileNameTemplate* names = naming ? &*naming : nullptr;
+  const FileNameTemplate* names = naming.Template();
   const std::string stored = acquisition.settings.Read("FILE", station.web.fileNameKey);
   const ParusWalkPlan plan = PlanParusWalk(station, stored, now, names);
   if (plan.upToDate) {

@@ -77,13 +77,11 @@ std::vector<FileRequest> PlannedSaoRequests(const Acquisition& acquisition, cons
   if (!acquisition.internetOnline) {
     return {};
   }
-  std::optional<FileNameTemplate> naming;
-  try {
-    naming = ReadNameTemplate(acquisition.settings, station);
-  } catch (const NamingError&) {
+  const StationNaming naming(acquisition.settings, station);
+  if (!naming.Usable()) {
     return {};  // the walk says so in its turn
   }
-  const FileNameTemplate* names = naming ? &*naming : nullptr;
+  const FileNameTemplate* names = naming.Template();
   const SaoWalkPlan plan =
       PlanSaoWalk(station, acquisition.settings.Read("FILE", station.web.fileNameKey),
                   acquisition.clock.NowUtc().date, names);
@@ -98,14 +96,12 @@ void SAOFile(Acquisition& acquisition, const Station& station, std::string_view 
   display.SetStatus("Загрузка данных...");
   const CalendarDate today = acquisition.clock.NowUtc().date;
   acquisition.BeginSource(station);
-  std::optional<FileNameTemplate> naming;
-  try {
-    naming = ReadNameTemplate(acquisition.settings, station);
-  } catch (const NamingError& error) {
-    RefuseNaming(acquisition, station, error.what());
+  const StationNaming naming(acquisition.settings, station);
+  if (!naming.Usable()) {
+    RefuseNaming(acquisition, station, naming.Why());
     return;
   }
-  const FileNameTemplate* names = naming ? &*naming : nullptr;
+  const FileNameTemplate* names = naming.Template();
   const SaoWalkPlan plan = PlanSaoWalk(
       station, acquisition.settings.Read("FILE", station.web.fileNameKey), today, names);
 

@@ -74,14 +74,6 @@ void PublishPrague(const testing::Sandbox& sandbox) {
   sandbox.Write("www/OneDaySecure/PQ052_2019278.SAO", "<html>busy</html>\n");
 }
 
-std::vector<std::string> JournalTexts(const std::filesystem::path& data) {
-  std::vector<std::string> texts;
-  for (const auto& record : ParseJournalFile(ReadFileText(data / "Log.txt"))) {
-    texts.push_back(record.title + ">" + record.text);
-  }
-  return texts;
-}
-
 // The settings file without the times files were taken at and the number of connections.
 std::string SettingsText(const std::filesystem::path& data) {
   const std::string file = ReadFileText(data / "talver.INI");
@@ -136,7 +128,7 @@ TEST_F(OnceFetch, FourConnectionsStoreWhatOneStores) {
     Database b(four / "dbPrognoz.sqlite");
     EXPECT_EQ(testing::DatabaseText(a), testing::DatabaseText(b)) << time;
     EXPECT_EQ(SettingsText(one), SettingsText(four)) << time;
-    EXPECT_EQ(JournalTexts(one), JournalTexts(four)) << time;
+    EXPECT_EQ(testing::JournalLines(one), testing::JournalLines(four)) << time;
     // Late files: hour 3 lies behind a file taken since, hour 12 was the last one asked for,
     // and hour 13 is new.
     for (const int hour : {3, 12, 13}) {
@@ -174,7 +166,7 @@ TEST_F(OnceFetch, ASilentServerIsGivenUpWhileTheOtherStationsAreTaken) {
 
   // Ten days and 13 hours of Moscow were due; a few were sent, the rest given up at once.
   const int cap = 4;
-  const auto journal = JournalTexts(data);
+  const auto journal = testing::JournalLines(data);
   const std::string moscow = " -> Файл " + silent.Url("/Moscow/data/");
   const auto refused = std::count_if(journal.begin(), journal.end(), [&](const std::string& line) {
     return line.rfind(moscow, 0) == 0;
@@ -206,7 +198,7 @@ TEST_F(OnceFetch, ATricklingFileIsRefusedAtTheTransferDeadline) {
 
   const auto run = testing::RunOnce(data, "2019-10-07 12:20:00");
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  const auto journal = JournalTexts(data);
+  const auto journal = testing::JournalLines(data);
   const std::string base = " -> Файл " + server.Url("/Moscow/data/");
   const auto at = [&](const std::string& text) {
     return std::find(journal.begin(), journal.end(), base + text) - journal.begin();

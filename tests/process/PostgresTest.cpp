@@ -78,14 +78,6 @@ void PublishEverythingElse(const testing::Sandbox& sandbox) {
                 testing::StormText({{0, "6"}, {8, "9"}, {9, "12"}}));
 }
 
-std::vector<std::string> JournalTexts(const std::filesystem::path& data) {
-  std::vector<std::string> texts;
-  for (const auto& record : ParseJournalFile(ReadFileText(data / "Log.txt"))) {
-    texts.push_back(record.title + ">" + record.text);
-  }
-  return texts;
-}
-
 // The lines of a --once output that show the assessment and the indices.
 std::vector<std::string> ShownLabels(const std::string& output) {
   std::vector<std::string> labels;
@@ -149,7 +141,7 @@ TEST_F(Postgres, ACycleLeavesTheSameTablesAsInSqliteAndTheHistoryMovesBothWays) 
   EXPECT_EQ(testing::RowCount(postgres, "PragaFoF2day"), 2);
   EXPECT_EQ(testing::RowCount(postgres, "STORM"), 4);
   EXPECT_EQ(testing::RowCount(postgres, "F107W"), 1);
-  EXPECT_EQ(JournalTexts(onServer), JournalTexts(inFile));
+  EXPECT_EQ(testing::JournalLines(onServer), testing::JournalLines(inFile));
   EXPECT_EQ(Settings(onServer / "talver.INI").Read("FILE", "FileName"), "19280K00.txt");
   // The assessment and the indices read back alike, in the cycle and in talver --status.
   EXPECT_EQ(ShownLabels(serverOutput), ShownLabels(fileOutput));
@@ -203,7 +195,7 @@ TEST_F(Postgres, AServerStoppedBetweenTwoFilesLosesNothingAndTheNextCycleComplet
                                    "2019-10-07 10:20:00");
     const auto taken = [&] {
       try {
-        const auto journal = JournalTexts(data);
+        const auto journal = testing::JournalLines(data);
         return std::count_if(journal.begin(), journal.end(), [](const std::string& line) {
           return line.find(" не принят") == std::string::npos &&
                  line.find(" принят.") != std::string::npos &&
@@ -231,7 +223,7 @@ TEST_F(Postgres, AServerStoppedBetweenTwoFilesLosesNothingAndTheNextCycleComplet
   {
     // Every file journaled as taken is stored; the journal names the one that failed.
     Database db(uri);
-    const auto journal = JournalTexts(data);
+    const auto journal = testing::JournalLines(data);
     int stored = 0;
     for (const auto& line : journal) {
       const std::size_t at = line.find("/Moscow/data/19");

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "common/Files.h"
+#include "services/Journal.h"
 #include "services/Settings.h"
 
 namespace talver::testing {
@@ -176,6 +177,14 @@ void WriteLocalSettings(const std::filesystem::path& dataDir, int httpPort, int 
   settings.Write("URL", "SwpcText", base + "/text/");
   settings.Write("FTP", "Host", "127.0.0.1");
   settings.Write("FTP", "Port", std::to_string(ftpPort));
+}
+
+std::vector<std::string> JournalLines(const std::filesystem::path& dataDir) {
+  std::vector<std::string> lines;
+  for (const auto& record : ParseJournalFile(ReadFileText(dataDir / "Log.txt"))) {
+    lines.push_back(record.title + ">" + record.text);
+  }
+  return lines;
 }
 
 ProcessResult RunOnce(const std::filesystem::path& dataDir, const std::string& fakeTime) {

@@ -58,6 +58,9 @@ void WriteLocalSettings(const std::filesystem::path& dataDir, int httpPort, int 
                         const std::string& scheme = "http",
                         const std::filesystem::path& caFile = {});
 
+// The records of <dataDir>/Log.txt as "title>text".
+std::vector<std::string> JournalLines(const std::filesystem::path& dataDir);
+
 // talver --once --data-dir <dir> under faketime.
 ProcessResult RunOnce(const std::filesystem::path& dataDir, const std::string& fakeTime);
 
