@@ -41,6 +41,7 @@
 #include "tests/support/DbAccess.h"
 #include "tests/support/NoProxy.h"
 #include "tests/support/ParusFixture.h"
+#include "tests/support/Postgres.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/SaoFixture.h"
 #include "tests/support/ServerProcess.h"
@@ -124,6 +125,7 @@ class MainWindowTest : public QObject {
   void traceLinesSentGreenReceivedBlue();
   void eachDisplayCallReachesItsControls();
   void chartAndSourcesAfterACycleAndAPick();
+  void theWindowReadsAPostgresDatabase();
   void aboutBoxAndReleaseNotes();
   void helpWithoutTheManualSaysSo();
   void screenshotAfterOneCycle();
@@ -371,6 +373,31 @@ void MainWindowTest::chartAndSourcesAfterACycleAndAPick() {
   for (const auto& [hour, median] : ChartPoints(*rig.window, "median")) {
     QVERIFY(std::abs(median - 3.0) < 1e-9);
   }
+}
+
+void MainWindowTest::theWindowReadsAPostgresDatabase() {
+  testing::PostgresCluster cluster;
+  const std::string uri = cluster.NewDatabase();
+  CreateDatabase(uri);
+  {
+    Database db(uri);
+    for (int day = 27; day <= 37; ++day) {
+      const CalendarDate date = CalendarDate{2019, 9, 30}.AddDays(day - 30);
+      db.EnsureDayRow("MoscowFoF2dayMCMI", date);
+      db.VvodDanBD("MoscowFoF2dayMCMI", date.year, date.month, date.day, "10",
+                   day == 37 ? "6.5" : "5.0");
+    }
+    db.Execute("UPDATE \"NameFileLast\" SET \"DataLast\" = '7.10.2019', \"TimeLast\" = '10:00'");
+  }
+  Rig rig(true, "[INET]\nOnline=0\n[BDIONO]\nDatabase=" + uri + "\n",
+          DateTime{{2019, 10, 7}, 10, 20, 0, 0});
+  rig.Start();
+  QTRY_COMPARE_WITH_TIMEOUT(rig.Text("lbDanny"), QString("Данные актуальны на 10:00 7.10.2019"),
+                            5000);
+  QCOMPARE(rig.Text("lbSostIono"), QString(" Умеренное положительное возмущение 30.0%"));
+  QTRY_COMPARE_WITH_TIMEOUT(ChartPoints(*rig.window, "foF2").size(), std::size_t{1}, 5000);
+  QCOMPARE(ChartPoints(*rig.window, "median").at(10), 5.0);
+  QCOMPARE(rig.Find<QTableWidget>("tblSources")->item(0, 2)->text(), QString("10:00 7.10.2019"));
 }
 
 void MainWindowTest::aboutBoxAndReleaseNotes() {
