@@ -37,6 +37,13 @@ void ReportNotTaken(Acquisition& acquisition, const std::string& name, const std
   acquisition.display.SetStatus(text);
 }
 
+OutcomeKind RefusalOutcome(const FetchResult& result) {
+  if (result.transportFailure) {
+    return OutcomeKind::NotAnswering;
+  }
+  return result.status == 404 ? OutcomeKind::NotPublished : OutcomeKind::Refused;
+}
+
 void RefuseNaming(Acquisition& acquisition, const Station& station, const std::string& why) {
   acquisition.journal.AddJournalLine(" -", " " + why);
   acquisition.display.SetStatus(why);
@@ -56,12 +63,7 @@ FileOutcome LoadFileInet(Acquisition& acquisition, const FileRequest& request,
       return FileOutcome::Skipped;
     case FetchOutcome::Refused:
       Refuse(acquisition, request, result.error);
-      if (result.transportFailure) {
-        outcome(OutcomeKind::NotAnswering, result.error);
-      } else {
-        outcome(result.status == 404 ? OutcomeKind::NotPublished : OutcomeKind::Refused,
-                result.error);
-      }
+      outcome(RefusalOutcome(result), result.error);
       return FileOutcome::Refused;
     case FetchOutcome::SaveFailed:
       acquisition.display.SetStatus("Файл данных не найден!!!");

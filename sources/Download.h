@@ -79,6 +79,10 @@ void StoreFreshness(Acquisition& acquisition, const Station& station, const Fres
 // " Файл … не принят. Причина: …" in the journal and on the status bar.
 void ReportNotTaken(Acquisition& acquisition, const std::string& name, const std::string& why);
 
+// What a refused transfer says of its source: a server that did not answer, a file not yet
+// published (404), or one refused.
+OutcomeKind RefusalOutcome(const FetchResult& result);
+
 // A station whose file-name template cannot be used is passed over for the cycle, its position
 // kept: one journal line and the status bar say why.
 void RefuseNaming(Acquisition& acquisition, const Station& station, const std::string& why);

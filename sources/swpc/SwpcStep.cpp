@@ -105,13 +105,7 @@ class ProductSource {
       case FetchOutcome::SaveFailed:
         break;
     }
-    OutcomeKind kind = OutcomeKind::Refused;
-    if (result.transportFailure) {
-      kind = OutcomeKind::NotAnswering;
-    } else if (result.status == 404) {
-      kind = OutcomeKind::NotPublished;
-    }
-    NotTaken(product, kind, product.url + ": " + result.error);
+    NotTaken(product, RefusalOutcome(result), product.url + ": " + result.error);
     return std::nullopt;
   }
 
