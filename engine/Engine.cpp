@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-
 #include <thread>
 
 #include "assessment/Freshness.h"
