@@ -4,7 +4,7 @@
 # window, the Debian packages and fuzzes the parsers in between.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh --tests
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
