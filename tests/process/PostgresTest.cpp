@@ -146,10 +146,10 @@ TEST_F(Postgres, ACycleLeavesTheSameTablesAsInSqliteAndTheHistoryMovesBothWays) 
   // The assessment and the indices read back alike, in the cycle and in talver --status.
   EXPECT_EQ(ShownLabels(serverOutput), ShownLabels(fileOutput));
   EXPECT_FALSE(ShownLabels(serverOutput).empty());
-  const auto statusServer =
-      testing::RunTalver({"--status", "--data-dir", onServer.string()}, "2019-10-07 11:25:00");
+  const auto statusServer = testing::RunTalverOutput({"--status", "--data-dir", onServer.string()},
+                                                     "2019-10-07 11:25:00");
   const auto statusFile =
-      testing::RunTalver({"--status", "--data-dir", inFile.string()}, "2019-10-07 11:25:00");
+      testing::RunTalverOutput({"--status", "--data-dir", inFile.string()}, "2019-10-07 11:25:00");
   EXPECT_EQ(statusServer.output, statusFile.output);
   EXPECT_NE(statusServer.output.find("hour old      10:00 07.10.2019"), std::string::npos)
       << statusServer.output;

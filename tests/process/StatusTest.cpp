@@ -72,6 +72,7 @@ class Status : public ::testing::Test {
     std::vector<std::string> arguments{"--status", "--data-dir", data_.string()};
     if (json) {
       arguments.push_back("--json");
+      return testing::RunTalverOutput(arguments, time);
     }
     return testing::RunTalver(arguments, time);
   }
@@ -123,7 +124,7 @@ TEST_F(Status, EverySourceWithItsFileFreshnessAndLastOutcome) {
       QJsonDocument::fromJson(QByteArray::fromStdString(json.output)).object();
   EXPECT_FALSE(document.value("allFresh").toBool());
   const QJsonArray sources = document.value("sources").toArray();
-  ASSERT_EQ(sources.size(), 23);
+  ASSERT_EQ(sources.size(), 23) << json.output;
   const auto source = [&](const std::string& key) {
     for (const auto& value : sources) {
       if (value.toObject().value("key").toString().toStdString() == key) {

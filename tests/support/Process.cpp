@@ -31,8 +31,10 @@ std::string Quote(const std::string& text) {
 
 }  // namespace
 
-ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::string& fakeTime,
-                        const std::string& timeZone, int limitSeconds) {
+namespace {
+
+ProcessResult Run(const std::vector<std::string>& arguments, const std::string& fakeTime,
+                  const std::string& timeZone, int limitSeconds, const std::string& errors) {
   std::string command = "LC_ALL=C.UTF-8 TZ=" + Quote(timeZone) + " ";
   if (limitSeconds > 0) {
     command += "timeout -s KILL " + std::to_string(limitSeconds) + " ";
@@ -44,7 +46,7 @@ ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::st
   for (const auto& argument : arguments) {
     command += " " + Quote(argument);
   }
-  command += " 2>&1";
+  command += " " + errors;
   ProcessResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
@@ -61,6 +63,18 @@ ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::st
     result.exitCode = -1;  // killed by timeout
   }
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::string& fakeTime,
+                        const std::string& timeZone, int limitSeconds) {
+  return Run(arguments, fakeTime, timeZone, limitSeconds, "2>&1");
+}
+
+ProcessResult RunTalverOutput(const std::vector<std::string>& arguments,
+                              const std::string& fakeTime) {
+  return Run(arguments, fakeTime, "UTC", 0, "2>/dev/null");
 }
 
 BackgroundTalver::BackgroundTalver(const std::vector<std::string>& arguments,

@@ -19,6 +19,11 @@ struct ProcessResult {
 ProcessResult RunTalver(const std::vector<std::string>& arguments, const std::string& fakeTime = "",
                         const std::string& timeZone = "UTC", int limitSeconds = 0);
 
+// Its standard output alone, for output a test parses whole (JSON): a line that a preloaded
+// library writes to standard error cannot spoil it.
+ProcessResult RunTalverOutput(const std::vector<std::string>& arguments,
+                              const std::string& fakeTime = "");
+
 // How a background talver is started beyond its arguments.
 struct ChildSetup {
   std::string executable = TALVER_EXECUTABLE;  // or TALVER_SERVER_EXECUTABLE
