@@ -89,7 +89,7 @@ int RunStatus(const std::filesystem::path& programFolder, bool json, std::ostrea
               std::ostream& err) {
   try {
     const Settings settings(SettingsFileIn(programFolder));
-    Database database(DatabasePathIn(settings, programFolder), kDefaultBusyTimeoutMs,
+    Database database(DatabasePathIn(ReadConfig(settings), programFolder), kDefaultBusyTimeoutMs,
                       Access::ReadOnly);
     const SystemClock clock;
     const auto rows = SourcesOverview(database, settings,

@@ -1,16 +1,24 @@
 #include "assessment/SourcesOverview.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "assessment/Freshness.h"
 #include "db/Catalogue.h"
 #include "db/Database.h"
+#include "services/Config.h"
 
 namespace talver {
 
 std::vector<SourceStateView> SourcesOverview(Database& database, const Settings& settings,
                                              const std::vector<SourceOutcome>& outcomes,
                                              const DateTime& nowUtc) {
+  std::optional<Config> config;
+  try {
+    config = ReadConfig(settings);
+  } catch (const SettingsError&) {
+    // A settings file that does not read whole names no file; the journal says why.
+  }
   std::vector<SourceStateView> rows;
   for (const Station& station : Stations()) {
     SourceStateView row;
@@ -18,12 +26,8 @@ std::vector<SourceStateView> SourcesOverview(Database& database, const Settings&
     row.key = station.key;
     row.caption = station.caption;
     row.acquired = station.acquired;
-    if (!station.web.fileNameKey.empty()) {
-      try {
-        row.lastFile = settings.Read("FILE", station.web.fileNameKey);
-      } catch (const SettingsError&) {
-        // A settings file that does not read whole names no file; the journal says why.
-      }
+    if (!station.web.fileNameKey.empty() && config) {
+      row.lastFile = config->LastFile(station.web.fileNameKey);
     }
     FreshnessStamp stamp;
     try {

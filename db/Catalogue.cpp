@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace talver {
 
@@ -25,68 +26,68 @@ std::vector<StationTable> Usual(const UsualTables& names) {
 }
 
 Station Moscow() {
-  return Station{std::string(kMoscowKey),
-                 0,
-                 "Московский центр мониторинга ионосферы (Парус)",
-                 "Москва",
-                 SourceKind::Parus,
-                 true,
-                 HourScheme::BareHours,
-                 "Moscow",
-                 Usual({"MoscowFoF2dayMCMI", "MoskowM3000dayMCMI", "MoscowF0F1dayMCMI",
-                        "MoscowFtEsdayMCMI", "MoscowfoEdayMCMI"}),
-                 false,
-                 {"DataLast", "TimeLast"},
-                 {"Moscow", "http://ionos.ingv.it/Moscow/data/", "FileName", "DataFile"},
-                 true,
-                 "",
-                 10,
-                 0,
-                 ""};
+  return Station{.key = std::string(kMoscowKey),
+                 .listIndex = 0,
+                 .caption = "Московский центр мониторинга ионосферы (Парус)",
+                 .displayName = "Москва",
+                 .kind = SourceKind::Parus,
+                 .acquired = true,
+                 .scheme = HourScheme::BareHours,
+                 .tablePrefix = "Moscow",
+                 .tables = Usual({"MoscowFoF2dayMCMI", "MoskowM3000dayMCMI", "MoscowF0F1dayMCMI",
+                                  "MoscowFtEsdayMCMI", "MoscowfoEdayMCMI"}),
+                 .purgedByPrefix = false,
+                 .freshness = {"DataLast", "TimeLast"},
+                 .web = {"Moscow", "http://ionos.ingv.it/Moscow/data/", "FileName", "DataFile"},
+                 .threeDigitDay = true,
+                 .filePrefix = "",
+                 .windowDays = 10,
+                 .cycleRank = 1,
+                 .listHourMinute = ""};
 }
 
 Station Mo155() {
   auto tables = Usual({"MO155FoF2", "MO155M3000", "MO155FoF1", "MO155Es", "MO155FoE"});
   tables.push_back({Parameter::FoEp, "MO155FoEp", true});
-  return Station{std::string(kMo155Key),
-                 1,
-                 "ИЗМИРАН (дигизонд МО155)",
-                 "ИЗМИРАН",
-                 SourceKind::Digisonde,
-                 false,
-                 HourScheme::QuarterHours,
-                 "MO155",
-                 std::move(tables),
-                 true,
-                 {"DataLastMO155", "TimeLastMO155"},
-                 {},
-                 false,
-                 "",
-                 0,
-                 0,
-                 ""};
+  return Station{.key = std::string(kMo155Key),
+                 .listIndex = 1,
+                 .caption = "ИЗМИРАН (дигизонд МО155)",
+                 .displayName = "ИЗМИРАН",
+                 .kind = SourceKind::Digisonde,
+                 .acquired = false,
+                 .scheme = HourScheme::QuarterHours,
+                 .tablePrefix = "MO155",
+                 .tables = std::move(tables),
+                 .purgedByPrefix = true,
+                 .freshness = {"DataLastMO155", "TimeLastMO155"},
+                 .web = {},
+                 .threeDigitDay = false,
+                 .filePrefix = "",
+                 .windowDays = 0,
+                 .cycleRank = 0,
+                 .listHourMinute = ""};
 }
 
 Station Novosibirsk() {
-  return Station{std::string(kNovosibirskKey),
-                 2,
-                 "Новосибирск (Коченево - Парус)",
-                 "Новосибирск",
-                 SourceKind::Parus,
-                 true,
-                 HourScheme::BareHours,
-                 "Novosibirsk",
-                 Usual({"NovosibirskFoF2", "NovosibirskM3000", "NovosibirskFoF1", "NovosibirskEs",
-                        "NovosibirskFoE"}),
-                 true,
-                 {"DataLastNovosibirsk", "TimeLastNovosibirsk"},
-                 {"Novosibirsk", "http://ionosonde.ru/parus/38502/", "FileNameNovosibirsk",
-                  "DataFileNovosibirsk"},
-                 false,
-                 "",
-                 10,
-                 0,
-                 ""};
+  return Station{.key = std::string(kNovosibirskKey),
+                 .listIndex = 2,
+                 .caption = "Новосибирск (Коченево - Парус)",
+                 .displayName = "Новосибирск",
+                 .kind = SourceKind::Parus,
+                 .acquired = true,
+                 .scheme = HourScheme::BareHours,
+                 .tablePrefix = "Novosibirsk",
+                 .tables = Usual({"NovosibirskFoF2", "NovosibirskM3000", "NovosibirskFoF1",
+                                  "NovosibirskEs", "NovosibirskFoE"}),
+                 .purgedByPrefix = true,
+                 .freshness = {"DataLastNovosibirsk", "TimeLastNovosibirsk"},
+                 .web = {"Novosibirsk", "http://ionosonde.ru/parus/38502/", "FileNameNovosibirsk",
+                         "DataFileNovosibirsk"},
+                 .threeDigitDay = false,
+                 .filePrefix = "",
+                 .windowDays = 10,
+                 .cycleRank = 2,
+                 .listHourMinute = ""};
 }
 
 Station Prague() {
@@ -95,70 +96,78 @@ Station Prague() {
   tables.back().purged = false;  // foE and fmin keep all their rows
   tables.push_back({Parameter::Fmin, "PragaFminday", false});
   tables.push_back({Parameter::FoEp, "PragafoEp", true});
-  return Station{
-      std::string(kPragueKey),
-      3,
-      "Чехия (Прага, дигизонд PQ052)",
-      "Прага",
-      SourceKind::Digisonde,
-      true,
-      HourScheme::BareHours,
-      "Praga",
-      std::move(tables),
-      false,
-      {"DataLastPraga", "TimeLastPraga"},
-      {"Praga", "http://digisonde.ufa.cas.cz/OneDaySecure/", "FileNamePraga", "DataFilePraga"},
-      false,
-      "PQ052_",
-      10,
-      0,
-      ""};
+  return Station{.key = std::string(kPragueKey),
+                 .listIndex = 3,
+                 .caption = "Чехия (Прага, дигизонд PQ052)",
+                 .displayName = "Прага",
+                 .kind = SourceKind::Digisonde,
+                 .acquired = true,
+                 .scheme = HourScheme::BareHours,
+                 .tablePrefix = "Praga",
+                 .tables = std::move(tables),
+                 .purgedByPrefix = false,
+                 .freshness = {"DataLastPraga", "TimeLastPraga"},
+                 .web = {"Praga", "http://digisonde.ufa.cas.cz/OneDaySecure/", "FileNamePraga",
+                         "DataFilePraga"},
+                 .threeDigitDay = false,
+                 .filePrefix = "PQ052_",
+                 .windowDays = 10,
+                 .cycleRank = 4,
+                 .listHourMinute = ""};
 }
 
 Station Rome() {
-  return Station{std::string(kRomeKey),
-                 4,
-                 "Италия (ионозонд AIS-INGV)",
-                 "Рим",
-                 SourceKind::Parus,
-                 true,
-                 HourScheme::BareHours,
-                 "Italiya",
-                 Usual({"ItaliyafoF2", "ItaliyaM3000", "ItaliyafoF1", "ItaliyaEs", "ItaliyafoE"}),
-                 true,
-                 {"DataLastRim", "TimeLastRim"},
-                 {"Rim", "http://ionos.ingv.it/Roma/data/", "FileNameRim", "DataFileRim"},
-                 true,
-                 "",
-                 10,
-                 0,
-                 ""};
+  return Station{
+      .key = std::string(kRomeKey),
+      .listIndex = 4,
+      .caption = "Италия (ионозонд AIS-INGV)",
+      .displayName = "Рим",
+      .kind = SourceKind::Parus,
+      .acquired = true,
+      .scheme = HourScheme::BareHours,
+      .tablePrefix = "Italiya",
+      .tables = Usual({"ItaliyafoF2", "ItaliyaM3000", "ItaliyafoF1", "ItaliyaEs", "ItaliyafoE"}),
+      .purgedByPrefix = true,
+      .freshness = {"DataLastRim", "TimeLastRim"},
+      .web = {"Rim", "http://ionos.ingv.it/Roma/data/", "FileNameRim", "DataFileRim"},
+      .threeDigitDay = true,
+      .filePrefix = "",
+      .windowDays = 10,
+      .cycleRank = 3,
+      .listHourMinute = ""};
 }
+
+// The cycle's products of no station sit around the world lists: the daily indices before them,
+// the storm corrections after.
+constexpr int kDailySolarRank = 5;
+constexpr int kDailyGeomagneticRank = 6;
+constexpr int kFirstWorldListRank = 7;
+constexpr int kStormCorrectionsRank = 100;
 
 // A station of the NOAA daily lists: its name is the list's file name without "_iono.txt",
 // the prefix of its tables and the suffix of its freshness columns.
-Station World(int listIndex, const char* name, const char* caption, int fetchRank,
+Station World(int listIndex, const char* name, const char* caption, int fetchPosition,
               const char* hourMinute) {
   const std::string prefix(name);
-  return Station{
-      prefix,
-      listIndex,
-      caption,
-      prefix,
-      SourceKind::WorldList,
-      true,
-      HourScheme::QuarterHours,
-      prefix,
-      Usual({(prefix + "FoF2").c_str(), (prefix + "M3000").c_str(), (prefix + "FoF1").c_str(),
-             (prefix + "FoEs").c_str(), (prefix + "foE").c_str()}),
-      true,
-      {"DataLast" + prefix, "TimeLast" + prefix},
-      {},
-      false,
-      "",
-      0,
-      fetchRank,
-      hourMinute};
+  return Station{.key = prefix,
+                 .listIndex = listIndex,
+                 .caption = caption,
+                 .displayName = prefix,
+                 .kind = SourceKind::WorldList,
+                 .acquired = true,
+                 .scheme = HourScheme::QuarterHours,
+                 .tablePrefix = prefix,
+                 .tables = Usual({(prefix + "FoF2").c_str(), (prefix + "M3000").c_str(),
+                                  (prefix + "FoF1").c_str(), (prefix + "FoEs").c_str(),
+                                  (prefix + "foE").c_str()}),
+                 .purgedByPrefix = true,
+                 .freshness = {"DataLast" + prefix, "TimeLast" + prefix},
+                 .web = {},
+                 .threeDigitDay = false,
+                 .filePrefix = "",
+                 .windowDays = 0,
+                 .cycleRank = kFirstWorldListRank + fetchPosition - 1,
+                 .listHourMinute = hourMinute};
 }
 
 std::vector<Station> BuildStations() {
@@ -167,7 +176,7 @@ std::vector<Station> BuildStations() {
   const struct {
     const char* name;
     const char* caption;
-    int fetchRank;
+    int fetchPosition;  // in the order the lists are fetched, from 1
     const char* hourMinute = "";
   } world[] = {
       {"Roquetes", "Испания (дигизонд ЕА036)", 4},
@@ -191,7 +200,7 @@ std::vector<Station> BuildStations() {
   };
   for (const auto& entry : world) {
     stations.push_back(World(static_cast<int>(stations.size()), entry.name, entry.caption,
-                             entry.fetchRank, entry.hourMinute));
+                             entry.fetchPosition, entry.hourMinute));
   }
   return stations;
 }
@@ -245,10 +254,32 @@ std::vector<const Station*> WorldListOrder() {
       order.push_back(&station);
     }
   }
-  std::stable_sort(order.begin(), order.end(), [](const Station* a, const Station* b) {
-    return a->worldFetchRank < b->worldFetchRank;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Station* a, const Station* b) { return a->cycleRank < b->cycleRank; });
   return order;
+}
+
+const std::vector<CycleSource>& CycleSources() {
+  static const std::vector<CycleSource> sources = [] {
+    std::vector<std::pair<int, CycleSource>> ranked{
+        {kDailySolarRank, {"DSD", SourceKind::DailySolar, nullptr}},
+        {kDailyGeomagneticRank, {"AK", SourceKind::DailyGeomagnetic, nullptr}},
+        {kStormCorrectionsRank, {"Storm", SourceKind::StormCorrections, nullptr}},
+    };
+    for (const auto& station : Stations()) {
+      if (station.acquired) {
+        ranked.push_back({station.cycleRank, {station.key, station.kind, &station}});
+      }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CycleSource> order;
+    for (auto& [rank, source] : ranked) {
+      order.push_back(std::move(source));
+    }
+    return order;
+  }();
+  return sources;
 }
 
 const DayRowNames& DayRow() {

@@ -21,10 +21,14 @@ enum class HourScheme {
 // The ionospheric characteristics a day table holds.
 enum class Parameter : std::uint8_t { FoF2, M3000, FoF1, Es, FoE, Fmin, FoEp };
 
+// How a source publishes; each kind has its policy in sources/.
 enum class SourceKind : std::uint8_t {
-  Parus,      // one text file per UT hour on a web server
-  Digisonde,  // SAO day files on a web server
-  WorldList,  // a daily list on the SWPC FTP server
+  Parus,             // one text file per UT hour on a web server
+  Digisonde,         // SAO day files on a web server
+  WorldList,         // a daily list on the SWPC FTP server
+  DailySolar,        // SWPC's daily solar data (DSD.txt)
+  DailyGeomagnetic,  // SWPC's daily geomagnetic indices (AK.txt)
+  StormCorrections,  // SWPC's storm-time corrections of yesterday and today
 };
 
 struct StationTable {
@@ -64,7 +68,7 @@ struct Station {
   bool threeDigitDay;      // Parus file names: day number with leading zeros
   std::string filePrefix;  // SAO file names: prefix + year + day + ".SAO"
   int windowDays;          // how far back a catch-up reaches
-  int worldFetchRank;      // world lists: position in the fetch order, from 1; 0 otherwise
+  int cycleRank;           // its place in the acquisition cycle, from 1; 0: not acquired
   // World lists: the minute of each hour whose soundings stand for the hour, the others
   // being skipped ("13" for a station that sounds at minute 13); empty: every sounding counts.
   std::string listHourMinute;
@@ -85,6 +89,16 @@ const Station* StationAtListIndex(int index);
 const Station& StationByKey(std::string_view key);
 // The world stations in the order their lists are fetched.
 std::vector<const Station*> WorldListOrder();
+
+// One step of the acquisition cycle: a station it acquires, or a product of no station.
+struct CycleSource {
+  std::string key;
+  SourceKind kind;
+  const Station* station = nullptr;  // whose tables, position and outcome it is
+};
+// What a cycle visits, in its order: the Parus stations, Prague, the daily indices, the world
+// lists, then the storm corrections.
+const std::vector<CycleSource>& CycleSources();
 
 // Keys of the stations the cycle names one by one.
 inline constexpr std::string_view kMoscowKey = "Moscow";

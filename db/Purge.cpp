@@ -22,6 +22,10 @@ int KindRank(SourceKind kind) {
       return 1;
     case SourceKind::Digisonde:
       return 2;
+    case SourceKind::DailySolar:
+    case SourceKind::DailyGeomagnetic:
+    case SourceKind::StormCorrections:
+      break;
   }
   return 3;
 }

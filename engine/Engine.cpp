@@ -17,10 +17,8 @@
 #include "engine/Schedule.h"
 #include "net/Fetcher.h"
 #include "sources/Acquisition.h"
-#include "sources/parus/ParusCatchUp.h"
-#include "sources/sao/SaoCatchUp.h"
+#include "sources/Walk.h"
 #include "sources/swpc/Storm.h"
-#include "sources/swpc/SwpcStep.h"
 
 namespace talver {
 
@@ -31,27 +29,14 @@ void RamClean() {
   malloc_trim(0);
 }
 
-// [INET] Connections (transfers per host at once, 1 for one file after the other) and
-// TransferTimeout (seconds for a whole transfer), CAFile; blank or unreadable: the defaults.
-FetchOptions ReadFetchOptions(const Settings& settings) {
+// [INET] Connections (transfers per host at once, 1 for one file after the other),
+// TransferTimeout (seconds for a whole transfer) and CAFile.
+FetchOptions FetchOptionsOf(const Config& config) {
   FetchOptions options;
-  int value = 0;
-  if (ParseWholeNumber(settings.Read("INET", "Connections"), value) && value >= 1) {
-    options.connectionsPerHost = std::min(value, 16);
-  }
-  if (ParseWholeNumber(settings.Read("INET", "TransferTimeout"), value) && value >= 1) {
-    options.transferTimeoutMs = static_cast<long>(value) * 1000;
-  }
-  options.caFile = std::string(Trim(settings.Read("INET", "CAFile")));
+  options.connectionsPerHost = config.inet.connections;
+  options.transferTimeoutMs = static_cast<long>(config.inet.transferTimeoutSeconds) * 1000;
+  options.caFile = config.inet.caFile;
   return options;
-}
-
-std::string BaseUrl(const Settings& settings, std::string_view key, std::string_view fallback) {
-  std::string url(Trim(settings.ReadOr("URL", key, fallback)));
-  if (!url.empty() && url.back() != '/') {
-    url += '/';
-  }
-  return url;
 }
 
 }  // namespace
@@ -72,9 +57,9 @@ bool Engine::DatabaseOpen() const {
   return database_ != nullptr;
 }
 
-std::filesystem::path DatabasePathIn(const Settings& settings,
+std::filesystem::path DatabasePathIn(const Config& config,
                                      const std::filesystem::path& programFolder) {
-  const std::filesystem::path configured(Trim(settings.Read("BDIONO", "Database")));
+  const std::filesystem::path configured(config.bdiono.database);
   if (configured.empty()) {
     return programFolder / "dbPrognoz.sqlite";
   }
@@ -84,7 +69,18 @@ std::filesystem::path DatabasePathIn(const Settings& settings,
   return configured.is_absolute() ? configured : programFolder / configured;
 }
 
-void Engine::Guarded(const char* step, const std::function<void()>& work) {
+Config Engine::CurrentConfig() {
+  Config config = ReadConfig(settings_);
+  for (const std::string& key : config.outOfLimits) {
+    if (namedKeys_.insert(key).second) {
+      journal_.AddJournalLine(" -", " Параметр " + key + ".");
+      display_.SetStatus("Параметр " + key + ".", Severity::Warning);
+    }
+  }
+  return config;
+}
+
+void Engine::Guarded(const std::string& step, const std::function<void()>& work) {
   if (stopRequested_) {
     return;
   }
@@ -98,9 +94,11 @@ void Engine::Guarded(const char* step, const std::function<void()>& work) {
       display_.LogDetail(error.what());
     }
   } catch (const std::exception& error) {
-    display_.LogDetail("ошибка пропущена (" + std::string(step) + "): " + error.what());
+    display_.LogDetail("ошибка пропущена (" + step + "): " + error.what());
+  } catch (const CycleStopped&) {
+    display_.LogDetail("загрузка прервана (" + step + ")");
   } catch (...) {
-    display_.LogDetail("ошибка пропущена (" + std::string(step) + ")");
+    display_.LogDetail("ошибка пропущена (" + step + ")");
   }
 }
 
@@ -113,18 +111,13 @@ StartUp Engine::FormCreate() {
   std::filesystem::path databasePath;
   int busyTimeoutMs = kDefaultBusyTimeoutMs;
   try {
-    passiveMode_ = settings_.Read("INET", "Passive");
-    int index = 0;
-    if (!ParseWholeNumber(settings_.Read("BDIONO", "IstDan"), index) || index < 0 || index > 24) {
-      index = 0;
-    }
+    const Config config = ReadConfig(settings_);
+    passiveMode_ = config.inet.passive;
+    const int index = config.bdiono.istDan < kSourceListSize ? config.bdiono.istDan : 0;
     selectedSource_ = index;
     display_.SetSelectedSource(index);
-    databasePath = DatabasePathIn(settings_, options_.programFolder);
-    int seconds = 0;
-    if (ParseWholeNumber(settings_.Read("BDIONO", "BusyTimeout"), seconds) && seconds >= 0) {
-      busyTimeoutMs = seconds * 1000;
-    }
+    databasePath = DatabasePathIn(config, options_.programFolder);
+    busyTimeoutMs = config.bdiono.busyTimeoutSeconds * 1000;
   } catch (const SettingsReadError& error) {
     display_.ShowMessage({"", error.what(), MessageIcon::Error});
     return StartUp::UnreadableSettings;
@@ -182,7 +175,9 @@ void Engine::ShowInternetState() {
 
 void Engine::InetConnectProverka() {
   std::this_thread::sleep_for(options_.startupWait);
-  if (InetConnected(settings_)) {
+  bool connected = false;
+  Guarded("InetConnectProverka", [&] { connected = InetConnected(ReadConfig(settings_)); });
+  if (connected) {
     internetOnline_ = true;
     journal_.AddJournalLine(" -", " ИНТЕРНЕТ ПОДКЛЮЧЕН!");
   } else {
@@ -191,7 +186,7 @@ void Engine::InetConnectProverka() {
     journal_.AddJournalLine(" -", " НЕТ СОЕДИНЕНИЯ С ИНТЕРНЕТОМ.");
   }
   ShowInternetState();
-  timers_.SetTimerInet(1000);
+  timers_.SetTimerInet(kInetFirstCheckMs);
 }
 
 void Engine::FolderCreate() {
@@ -214,7 +209,7 @@ void Engine::TimeNextZapusk() {
 }
 
 void Engine::TimerNextTimer() {
-  nextRunCountdown_ -= 1000;
+  nextRunCountdown_ -= kTimerNextMs;
   display_.SetTitle(CountdownTitle(nextRunCountdown_));
   if (nextRunCountdown_ > 0) {
     return;
@@ -233,18 +228,18 @@ void Engine::TimerLoadINITimer() {
 }
 
 void Engine::TimerInetTimer() {
-  if (InetConnected(settings_)) {
+  if (InetConnected(ReadConfig(settings_))) {
     internetOnline_ = true;
     ShowInternetState();
     display_.SetStatus("Ожидание загрузки..");
-    timers_.SetTimerInet(60000);
+    timers_.SetTimerInet(kInetOnlineMs);
     TimeNextZapusk();
   } else {
     internetOnline_ = false;
     timers_.SetTimerNext(false);
     ShowInternetState();
     display_.SetTitle(kOfflineTitle);
-    timers_.SetTimerInet(30000);
+    timers_.SetTimerInet(kInetOfflineMs);
   }
 }
 
@@ -274,61 +269,36 @@ void Engine::LoadINI() {
 void Engine::RunCycleSteps() {
   Acquisition& acquisition = *acquisition_;
   acquisition.internetOnline = internetOnline_;
-  const FetchOptions fetch = ReadFetchOptions(settings_);
-  acquisition.BeginCycle(fetch);
-  const auto baseUrl = [this](const Station& station) {
-    return BaseUrl(settings_, station.web.urlKey, station.web.defaultUrl);
-  };
-  const SwpcEndpoints swpc = ReadSwpcEndpoints(settings_);
-  const Station& prague = StationByKey(kPragueKey);
-
-  // With more than one connection per host, every file of the cycle is fetched ahead of its
-  // turn, the SWPC files on their own connection alongside; each is still applied in its turn.
-  std::unique_ptr<SwpcPrefetch> swpcFiles;
-  if (fetch.connectionsPerHost > 1) {
-    Guarded("prefetch", [&] {
-      std::vector<FileRequest> requests;
-      const auto add = [&requests](std::vector<FileRequest> more) {
-        requests.insert(requests.end(), std::make_move_iterator(more.begin()),
-                        std::make_move_iterator(more.end()));
-      };
-      for (const std::string_view key : {kMoscowKey, kNovosibirskKey, kRomeKey}) {
-        const Station& station = StationByKey(key);
-        add(PlannedParusRequests(acquisition, station, baseUrl(station)));
-      }
-      add(PlannedSaoRequests(acquisition, prague, baseUrl(prague)));
-      add(PlannedSwpcRequests(acquisition, swpc));
-      acquisition.files.Plan(requests, kReadAheadFiles,
+  acquisition.BeginCycle();
+  std::optional<CyclePlan> plan;
+  Guarded("LoadINI", [&] {
+    const Config config = CurrentConfig();
+    const FetchOptions fetch = FetchOptionsOf(config);
+    acquisition.files.Begin(fetch);
+    plan = PlanCycle(config, clock_.NowUtc());
+    // With more than one connection per host, every file of the cycle is fetched ahead of its
+    // turn; each is still applied in its turn.
+    if (fetch.connectionsPerHost > 1) {
+      acquisition.files.Plan(plan->Requests(), kReadAheadFiles,
                              2 * static_cast<std::size_t>(fetch.connectionsPerHost));
-      if (NeedsFtp(swpc)) {
-        FtpOptions ftp;
-        ftp.transferTimeoutMs = fetch.transferTimeoutMs;
-        swpcFiles =
-            std::make_unique<SwpcPrefetch>(swpc, acquisition.TmpFolder(), ftp, &stopRequested_);
-      }
-    });
-  }
+    }
+  });
 
   display_.SetBusyWarning(true);
   journal_.AddJournalLine("", "");
-  const auto parus = [&](std::string_view key) {
-    const Station& station = StationByKey(key);
-    Guarded(station.displayName.c_str(),
-            [&] { CatchUpParusStation(acquisition, station, baseUrl(station)); });
-    PublishOutcomes();
-  };
-  parus(kMoscowKey);
-  display_.ClearTrace();
-  parus(kNovosibirskKey);
-  parus(kRomeKey);
-  RamClean();
-  Guarded(prague.displayName.c_str(), [&] { SAOFile(acquisition, prague, baseUrl(prague)); });
-  PublishOutcomes();
-  RamClean();
-  Guarded("SWPC", [&] { LoadFileStorm(acquisition, swpc, swpcFiles.get()); });
-  PublishOutcomes();
+  for (std::size_t i = 0; plan && i < plan->walks.size(); ++i) {
+    Guarded(plan->walks[i].name, [&] { RunWalk(acquisition, *plan, i); });
+    // A group of walks (the SWPC products) is published whole, as one step of the cycle.
+    const std::string& group = plan->walks[i].group;
+    if (group.empty() || i + 1 == plan->walks.size() || plan->walks[i + 1].group != group) {
+      PublishOutcomes();
+    }
+    if (i == 0) {
+      display_.ClearTrace();  // the trace shows one cycle, from its second source on
+    }
+    RamClean();
+  }
   acquisition.files.Clear();
-  swpcFiles.reset();
   Guarded("LastData", [this] { LastData(*database_, display_, selectedSource_, clock_); });
   RamClean();
   btnSizeClick();
@@ -369,7 +339,7 @@ void Engine::btnZagruzIONOClick() {
 }
 
 void Engine::cmbIstDanClick(int index) {
-  settings_.Write("BDIONO", "IstDan", std::to_string(index));
+  SaveSelectedSource(settings_, index);
   selectedSource_ = index;
   if (database_) {
     LastData(*database_, display_, selectedSource_, clock_);

@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/Clock.h"
+#include "services/Config.h"
 #include "services/Display.h"
 #include "services/Journal.h"
 #include "services/Settings.h"
@@ -59,6 +61,14 @@ struct EngineOptions {
 // next, at most twice its connections (the rest keeps the other hosts busy).
 inline constexpr std::size_t kReadAheadFiles = 48;
 
+// The engine's timers (their events are the Timer…Timer methods), in milliseconds.
+inline constexpr int kTimerNextMs = 1000;       // the countdown's step
+inline constexpr int kTimerLoadINIMs = 2000;    // the first cycle after start-up
+inline constexpr int kTimerMemoMs = 10000;      // memory handed back to the system
+inline constexpr int kInetFirstCheckMs = 1000;  // the internet monitor's first look
+inline constexpr int kInetOnlineMs = 60000;     // … then every minute while online
+inline constexpr int kInetOfflineMs = 30000;    // … and every half minute while offline
+
 // How the start-up sequence ended.
 enum class StartUp {
   Ready,               // running: the timers start the cycles
@@ -68,8 +78,8 @@ enum class StartUp {
 };
 
 // [BDIONO] Database: a PostgreSQL URI as it is, or a file relative to the data folder;
-// dbPrognoz.sqlite there by default. Raises SettingsReadError.
-std::filesystem::path DatabasePathIn(const Settings& settings,
+// dbPrognoz.sqlite there by default.
+std::filesystem::path DatabasePathIn(const Config& config,
                                      const std::filesystem::path& programFolder);
 
 inline constexpr const char* kCycleRefusedText =
@@ -122,7 +132,9 @@ class Engine {
  private:
   // Runs one step of an event; an error that escapes it is discarded, as at every event's
   // entry, and the next step goes on.
-  void Guarded(const char* step, const std::function<void()>& work);
+  void Guarded(const std::string& step, const std::function<void()>& work);
+  // The settings as they read now; a key outside its limits is named in the journal once.
+  Config CurrentConfig();
   void InetConnectProverka();
   void FolderCreate();
   void ShowInternetState();
@@ -147,6 +159,8 @@ class Engine {
   int selectedSource_ = 0;
   // The last outcome of every source that ran in a cycle, as status.json keeps them.
   std::vector<SourceOutcome> outcomes_;
+  // The settings keys outside their limits already named in the journal.
+  std::set<std::string> namedKeys_;
   std::int64_t nextRunCountdown_ = 0;
   std::atomic<bool> cycleRunning_{false};
   std::atomic<bool> stopRequested_{false};

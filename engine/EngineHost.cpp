@@ -9,10 +9,10 @@ class EngineWorker final : public QObject, public EngineTimers {
  public:
   EngineWorker(EngineOptions options, Display& display, const Clock& clock)
       : engine(std::move(options), display, clock, *this) {
-    timerNext.setInterval(1000);
-    timerLoadINI.setInterval(2000);
+    timerNext.setInterval(kTimerNextMs);
+    timerLoadINI.setInterval(kTimerLoadINIMs);
     timerLoadINI.setSingleShot(true);
-    timerMemo.setInterval(10000);
+    timerMemo.setInterval(kTimerMemoMs);
     connect(&timerNext, &QTimer::timeout, this, [this] { engine.TimerNextTimer(); });
     connect(&timerLoadINI, &QTimer::timeout, this, [this] { engine.TimerLoadINITimer(); });
     connect(&timerInet, &QTimer::timeout, this, [this] { engine.TimerInetTimer(); });

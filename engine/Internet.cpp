@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/Text.h"
-#include "services/Settings.h"
+#include "services/Config.h"
 
 namespace talver {
 
@@ -71,13 +71,14 @@ bool SystemHasDefaultRoute(const std::filesystem::path& procNet) {
   }
 }
 
-bool InetConnected(const Settings& settings) {
-  const std::string online(Trim(settings.Read("INET", "Online")));
-  if (online == "1") {
-    return true;
-  }
-  if (online == "0") {
-    return false;
+bool InetConnected(const Config& config) {
+  switch (config.inet.online) {
+    case Config::Inet::Online::Always:
+      return true;
+    case Config::Inet::Online::Never:
+      return false;
+    case Config::Inet::Online::Auto:
+      break;
   }
   return SystemHasDefaultRoute();
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -19,6 +20,10 @@ namespace talver {
 void InitialiseCurl() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool IsFtpUrl(std::string_view url) {
+  return url.size() > 6 && EqualsIgnoreCase(url.substr(0, 6), "ftp://");
 }
 
 std::string HostOf(const std::string& url) {
@@ -38,6 +43,23 @@ std::string HostKey(const std::string& url) {
   const std::size_t scheme = url.find("://");
   const std::string prefix = scheme == std::string::npos ? "" : url.substr(0, scheme + 3);
   return ToUpperAscii(prefix + HostOf(url));
+}
+
+// An FTP failure that concerns one file only (no such file, refused, cut short); any other
+// leaves the connection lost or never made.
+bool IsFtpFileFailure(CURLcode code) {
+  switch (code) {
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_WRITE_ERROR:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Failures that mean the host did not answer at all.
@@ -62,7 +84,14 @@ struct Transfer {
   FetchId id = 0;
   std::uint64_t generation = 0;
   std::string hostKey;
+  bool ftp = false;
   CURL* curl = nullptr;
+  curl_slist* prequote = nullptr;
+  std::vector<ProtocolLine> protocol;
+  std::int64_t announced = -1;  // FTP: the answer to SIZE
+  bool loggedIn = false;        // FTP: a 230 came
+  bool answered = false;        // FTP: any reply came
+  bool greeted = false;         // FTP: a 220 came, so the connection is a new one
   std::filesystem::path destination;
   std::filesystem::path temporary;
   std::FILE* file = nullptr;
@@ -81,6 +110,7 @@ struct Transfer {
     if (curl) {
       curl_easy_cleanup(curl);
     }
+    curl_slist_free_all(prequote);
   }
   void DiscardTemporary() {
     if (file) {
@@ -99,7 +129,7 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   transfer.lastActivity = Clock::now();
   long status = 0;
   curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status != 200) {
+  if (!transfer.ftp && status != 200) {
     return bytes;
   }
   if (transfer.written + static_cast<std::int64_t>(bytes) > transfer.cap) {
@@ -130,6 +160,42 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
 std::size_t SeeHeader(char*, std::size_t size, std::size_t count, void* user) {
   static_cast<Transfer*>(user)->lastActivity = Clock::now();
   return size * count;
+}
+
+// The FTP conversation, kept with the transfer: the commands, the replies (SIZE's gives the
+// announced size, 230 the login) and libcurl's own words.
+int SeeFtpTalk(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::string_view text(data, size);
+  transfer.lastActivity = Clock::now();
+  switch (type) {
+    case CURLINFO_HEADER_OUT:
+      transfer.protocol.push_back({ProtocolLine::Kind::Sent, std::string(text)});
+      break;
+    case CURLINFO_HEADER_IN: {
+      transfer.answered = true;
+      transfer.greeted = transfer.greeted || text.rfind("220", 0) == 0;
+      if (text.rfind("230", 0) == 0) {
+        transfer.loggedIn = true;
+      } else if (text.rfind("213 ", 0) == 0) {
+        std::int64_t announced = 0;
+        const auto digits = text.substr(4);
+        const auto end = digits.find_first_not_of("0123456789");
+        const auto last = digits.data() + (end == std::string_view::npos ? digits.size() : end);
+        if (std::from_chars(digits.data(), last, announced).ec == std::errc()) {
+          transfer.announced = announced;
+        }
+      }
+      transfer.protocol.push_back({ProtocolLine::Kind::Received, std::string(text)});
+      break;
+    }
+    case CURLINFO_TEXT:
+      transfer.protocol.push_back({ProtocolLine::Kind::Info, std::string(text)});
+      break;
+    default:
+      break;
+  }
+  return 0;
 }
 
 class CurlFetcher final : public Fetcher {
@@ -232,6 +298,22 @@ class CurlFetcher final : public Fetcher {
     return counts_;
   }
 
+  bool GivenUp(const std::string& url) const override {
+    const std::lock_guard lock(mutex_);
+    const std::string key = HostKey(url);
+    const auto host = hosts_.find(key);
+    return host != hosts_.end() && host->second.failures >= BreakerFor(key);
+  }
+
+  std::optional<FetchProgress> Progress(FetchId id) const override {
+    const std::lock_guard lock(mutex_);
+    const auto found = jobs_.find(id);
+    if (found == jobs_.end() || found->second.state != State::Running) {
+      return std::nullopt;
+    }
+    return found->second.progress;
+  }
+
  private:
   enum class State { Queued, Running, Done };
 
@@ -241,6 +323,7 @@ class CurlFetcher final : public Fetcher {
     std::string hostKey;
     State state = State::Queued;
     FetchResult result;
+    FetchProgress progress;
   };
 
   struct Host {
@@ -248,6 +331,15 @@ class CurlFetcher final : public Fetcher {
     int running = 0;
     int failures = 0;  // transport failures in a row
   };
+
+  static bool IsFtpKey(const std::string& key) { return key.rfind("FTP://", 0) == 0; }
+  // Under the lock.
+  int BreakerFor(const std::string& key) const {
+    return IsFtpKey(key) ? 1 : std::max(1, options_.breakerFailures);
+  }
+  int CapFor(const std::string& key) const {
+    return IsFtpKey(key) ? 1 : std::max(1, options_.connectionsPerHost);
+  }
 
   static void RemoveSaved(const Job& job) {
     if (job.result.outcome == FetchOutcome::Saved) {
@@ -274,6 +366,16 @@ class CurlFetcher final : public Fetcher {
       }
       int running = 0;
       curl_multi_perform(multi_, &running);
+      {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [id, transfer] : transfers_) {
+          const auto job = jobs_.find(id);
+          if (job != jobs_.end()) {
+            job->second.progress = {transfer->written,
+                                    std::max<std::int64_t>(transfer->announced, 0)};
+          }
+        }
+      }
       int left = 0;
       bool finished = false;
       while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
@@ -323,9 +425,9 @@ class CurlFetcher final : public Fetcher {
 
   // Under the lock: starts what the caps allow; a tripped host's queue is skipped.
   void StartQueued() {
-    const int cap = std::max(1, options_.connectionsPerHost);
     for (auto& [key, host] : hosts_) {
-      const bool tripped = host.failures >= std::max(1, options_.breakerFailures);
+      const int cap = CapFor(key);
+      const bool tripped = host.failures >= BreakerFor(key);
       while (!host.queue.empty() && (tripped || host.running < cap)) {
         const FetchId id = host.queue.front();
         host.queue.pop_front();
@@ -356,7 +458,9 @@ class CurlFetcher final : public Fetcher {
     transfer->temporary = job.destination.parent_path() /
                           ("." + job.destination.filename().string() + ".part-XXXXXX");
     transfer->cap = options_.maxBodyBytes;
-    transfer->receiveTimeoutMs = options_.receiveTimeoutMs;
+    transfer->ftp = IsFtpUrl(job.url);
+    transfer->receiveTimeoutMs =
+        transfer->ftp ? options_.ftpIdleTimeoutMs : options_.receiveTimeoutMs;
     CURL* h = curl_easy_init();
     transfer->curl = h;
     curl_easy_setopt(h, CURLOPT_URL, job.url.c_str());
@@ -364,11 +468,15 @@ class CurlFetcher final : public Fetcher {
     curl_easy_setopt(h, CURLOPT_SHARE, share_);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer->error);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
+    if (transfer->ftp) {
+      SetFtpOptions(*transfer, job.url);
+    } else {
+      curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
+    }
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options_.transferTimeoutMs);
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -387,6 +495,29 @@ class CurlFetcher final : public Fetcher {
     ++counts_.requests;
     curl_multi_add_handle(multi_, h);
     transfers_[id] = std::move(transfer);
+  }
+
+  // Anonymous and passive, binary, never resuming; one CWD to a directory, and only when it
+  // changes, since the connection stays for the next file. The size is asked once, and the
+  // body is read to the end of the data connection however much was announced.
+  void SetFtpOptions(Transfer& transfer, const std::string& url) {
+    CURL* h = transfer.curl;
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_USERNAME, "anonymous");
+    curl_easy_setopt(h, CURLOPT_PASSWORD, "");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options_.ftpConnectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>((options_.ftpIdleTimeoutMs + 999) / 1000));
+    curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+    const std::string file = url.substr(url.rfind('/') + 1);
+    transfer.prequote = curl_slist_append(nullptr, ("*SIZE " + file).c_str());
+    curl_easy_setopt(h, CURLOPT_PREQUOTE, transfer.prequote);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &SeeFtpTalk);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &transfer);
   }
 
   void Finish(FetchId id, CURLcode code, bool stalled) {
@@ -410,6 +541,12 @@ class CurlFetcher final : public Fetcher {
     Host& host = hosts_[transfer->hostKey];
     --host.running;
     host.failures = result.transportFailure ? host.failures + 1 : 0;
+    if (transfer->ftp) {
+      // A connection reused from the last file (it was answered without a greeting) was logged
+      // in then.
+      result.loggedIn = transfer->loggedIn || (transfer->answered && !transfer->greeted);
+      result.protocol = std::move(transfer->protocol);
+    }
     const auto job = jobs_.find(id);
     if (job == jobs_.end()) {
       RemoveIfSaved(result, transfer->destination);
@@ -445,12 +582,27 @@ class CurlFetcher final : public Fetcher {
       result.error = "не удаётся записать " + transfer.destination.string();
       return result;
     }
-    if (stalled || code != CURLE_OK || result.status != 200) {
+    if (transfer.ftp) {
+      result.status = 0;  // an FTP reply is no HTTP status
+      if (code == CURLE_OK && transfer.written < transfer.announced) {
+        discard();
+        result.outcome = FetchOutcome::Refused;
+        result.error = "получено " + std::to_string(transfer.written) + " байт из объявленных " +
+                       std::to_string(transfer.announced);
+        return result;
+      }
+    }
+    if (stalled || code != CURLE_OK || (!transfer.ftp && result.status != 200)) {
       discard();
       result.outcome = FetchOutcome::Refused;
-      result.transportFailure = stalled || IsTransportFailure(code);
+      result.transportFailure =
+          stalled ||
+          (transfer.ftp ? !IsFtpFileFailure(code) && !transfer.tooLarge : IsTransportFailure(code));
       if (stalled) {
-        result.error = "нет данных от сервера " + std::to_string(transfer.receiveTimeoutMs) + " мс";
+        result.error =
+            transfer.ftp
+                ? "сервер молчит дольше " + std::to_string(transfer.receiveTimeoutMs) + " мс"
+                : "нет данных от сервера " + std::to_string(transfer.receiveTimeoutMs) + " мс";
       } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.error = "файл больше " + std::to_string(transfer.cap) + " байт";
       } else if (code != CURLE_OK) {

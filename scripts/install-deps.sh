@@ -10,7 +10,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 PACKAGES="build-essential cmake ninja-build pkg-config dpkg-dev
   qt6-base-dev qt6-qpa-plugins libqt6svg6 qt6-charts-dev libqt6opengl6-dev
-  libsqlite3-dev sqlite3 libpq-dev libcurl4-openssl-dev libsimpleini-dev libsystemd-dev
+  libsqlite3-dev sqlite3 libpq-dev libcurl4-openssl-dev libsimpleini-dev
   libgtest-dev googletest python3 openssl fonts-dejavu-core ca-certificates"
 if [ "${1:-}" = "--tests" ]; then
   PACKAGES="$PACKAGES postgresql faketime python3-pyftpdlib xvfb xauth clang libclang-rt-14-dev"

@@ -44,6 +44,9 @@ struct Fof2ChartView {
 
 enum class MessageIcon { None, Information, Warning, Error };
 
+// How much a line matters to whoever reads the service log.
+enum class Severity { Detail, Info, Warning, Error };
+
 struct MessageBox {
   std::string caption;
   std::string text;
@@ -54,8 +57,9 @@ class Display {
  public:
   virtual ~Display() = default;
 
-  // Panel 0 of the status bar: what the server is doing now.
-  virtual void SetStatus(std::string_view text) = 0;
+  // Panel 0 of the status bar: what the server is doing now; a warning is something gone
+  // wrong that an administrator looks for.
+  virtual void SetStatus(std::string_view text, Severity severity = Severity::Info) = 0;
   // ProgressBar1; a maximum of 0 or less leaves the bar empty.
   virtual void SetProgress(std::int64_t position, std::int64_t maximum) = 0;
   // Panels 1 ("Интернет подключен") and 2 ("Интернет отключен!").

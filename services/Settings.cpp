@@ -76,6 +76,25 @@ std::string Settings::Read(std::string_view section, std::string_view key) const
   return SettingsValue(content, section, key, file_);
 }
 
+std::vector<Settings::Entry> Settings::Entries() const {
+  CSimpleIniA ini;
+  Load(ini, file_);
+  std::vector<Entry> entries;
+  CSimpleIniA::TNamesDepend sections;
+  ini.GetAllSections(sections);
+  sections.sort(CSimpleIniA::Entry::LoadOrder());
+  for (const auto& section : sections) {
+    CSimpleIniA::TNamesDepend keys;
+    ini.GetAllKeys(section.pItem, keys);
+    keys.sort(CSimpleIniA::Entry::LoadOrder());
+    for (const auto& key : keys) {
+      const char* value = ini.GetValue(section.pItem, key.pItem, "");
+      entries.push_back({section.pItem, key.pItem, value ? value : ""});
+    }
+  }
+  return entries;
+}
+
 std::string Settings::ReadOr(std::string_view section, std::string_view key,
                              std::string_view fallback) const {
   std::string value = Read(section, key);

@@ -47,6 +47,14 @@ class Settings {
   void Write(std::string_view section,
              const std::vector<std::pair<std::string_view, std::string_view>>& values) const;
 
+  // Every key of the file in one reading, in file order. Raises SettingsReadError.
+  struct Entry {
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+  std::vector<Entry> Entries() const;
+
   const std::filesystem::path& File() const { return file_; }
 
  private:

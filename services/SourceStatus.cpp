@@ -13,12 +13,13 @@ namespace talver {
 
 namespace {
 
-constexpr std::array<std::pair<OutcomeKind, std::string_view>, 6> kKeywords{{
+constexpr std::array<std::pair<OutcomeKind, std::string_view>, 7> kKeywords{{
     {OutcomeKind::Taken, "taken"},
     {OutcomeKind::NothingDue, "nothing-due"},
     {OutcomeKind::NotPublished, "not-published"},
     {OutcomeKind::NotAnswering, "not-answering"},
     {OutcomeKind::Refused, "refused"},
+    {OutcomeKind::RateLimited, "rate-limited"},
     {OutcomeKind::NotAcquired, "not-acquired"},
 }};
 
@@ -73,6 +74,8 @@ std::string OutcomeText(const SourceOutcome& outcome) {
       return "сервер не отвечает" + (outcome.file.empty() ? "" : ":" + file);
     case OutcomeKind::Refused:
       return "не принят" + file + (outcome.reason.empty() ? "" : ": " + outcome.reason);
+    case OutcomeKind::RateLimited:
+      return "сервер просит реже" + file;
     case OutcomeKind::NotAcquired:
       return "не загружается";
   }

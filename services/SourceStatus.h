@@ -19,6 +19,7 @@ enum class OutcomeKind {
   NotPublished,  // its last file is not there yet (404), or its list holds no data
   NotAnswering,  // its server did not answer, or was given up in the cycle
   Refused,       // its last file came but was refused; the reason says why
+  RateLimited,   // its server asked for fewer requests (HTTP 429): nothing more is asked of it
   NotAcquired,   // listed and read, but never fetched (MO155)
 };
 
@@ -52,7 +53,8 @@ struct SourceStateView {
   std::optional<SourceOutcome> outcome;  // none before its first recorded cycle
 };
 
-// "taken", "nothing-due", "not-published", "not-answering", "refused", "not-acquired".
+// "taken", "nothing-due", "not-published", "not-answering", "refused", "rate-limited",
+// "not-acquired".
 std::string_view OutcomeKeyword(OutcomeKind kind);
 std::optional<OutcomeKind> OutcomeKindOf(std::string_view keyword);
 

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
-#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/Date.h"
@@ -35,10 +36,23 @@ class ProgressBar {
   std::int64_t maximum_ = 0;
 };
 
-// Raised between two files when the program is closing.
-class CycleStopped : public std::runtime_error {
+// Raised between two files when the program is closing. It is no std::exception, so that no
+// handler of a file's errors can take it for one and go on.
+class CycleStopped {
  public:
-  CycleStopped() : std::runtime_error("загрузка прервана: программа закрывается") {}
+  const char* what() const noexcept { return "загрузка прервана: программа закрывается"; }
+};
+
+// The files never sent because their server stopped answering, counted by server and told
+// once per server: " Сервер … не отвечает: пропущено N файлов.".
+class SkippedFiles {
+ public:
+  void Count(const std::string& url);
+  void Report(Journal& journal, Display& display);
+  void Clear() { hosts_.clear(); }
+
+ private:
+  std::vector<std::pair<std::string, int>> hosts_;  // in the order they were first skipped
 };
 
 struct Acquisition {
@@ -53,11 +67,13 @@ struct Acquisition {
         files(fetcher, programFolder / "Tmp"),
         progress(screen) {}
 
-  // A new cycle with these transfer options: nothing of the last one is waiting.
-  void BeginCycle(const FetchOptions& options) {
-    fetch = options;
+  // A new cycle: nothing of the last one is waiting, and its transfers take these options.
+  void BeginCycle(const FetchOptions& options = {}) {
     files.Begin(options);
     reported_.clear();
+    ftpReached = false;
+    ftpUnreachable.clear();
+    skipped.Clear();
   }
 
   // A fault that would repeat with every file (a settings file that cannot be written): in the
@@ -65,20 +81,8 @@ struct Acquisition {
   void ReportOnce(const std::string& text) {
     if (reported_.insert(text).second) {
       journal.AddJournalLine(" -", " " + text);
-      display.SetStatus(text);
+      display.SetStatus(text, Severity::Warning);
     }
-  }
-
-  // What became of a source's file, for the status file.
-  void Outcome(const Station* station, OutcomeKind kind, const std::string& file,
-               const std::string& reason = "") {
-    if (station) {
-      outcomes.Record(*station, kind, file, reason, clock.NowUtc().Text());
-    }
-  }
-  void BeginSource(const Station& station, OutcomeKind kind = OutcomeKind::NothingDue,
-                   const std::string& file = "") {
-    outcomes.Begin(station, kind, file, clock.NowUtc().Text());
   }
 
   std::filesystem::path TmpFolder() const { return programFolder / "Tmp"; }
@@ -94,7 +98,6 @@ struct Acquisition {
   Display& display;
   Database& database;
   const Clock& clock;
-  FetchOptions fetch;
   Prefetch files;
   bool internetOnline = false;
   const std::atomic<bool>* stopRequested = nullptr;
@@ -103,6 +106,11 @@ struct Acquisition {
   std::string KiText;
   ProgressBar progress;
   CycleOutcomes outcomes;
+  // This cycle: an FTP server answered a login; the FTP servers that could not be reached.
+  bool ftpReached = false;
+  std::set<std::string> ftpUnreachable;
+  // Skipped files not yet told of (a group of walks tells them together).
+  SkippedFiles skipped;
 
  private:
   std::set<std::string> reported_;

@@ -191,8 +191,8 @@ std::optional<NamedPosition> FileNameTemplate::Read(std::string_view name) const
   return position;
 }
 
-std::optional<FileNameTemplate> ReadNameTemplate(const Settings& settings, const Station& station) {
-  const std::string text(Trim(settings.Read("NAMES", station.web.urlKey)));
+std::optional<FileNameTemplate> ReadNameTemplate(const Config& config, const Station& station) {
+  const std::string text = config.NameTemplate(station.web.urlKey);
   if (text.empty()) {
     return std::nullopt;
   }
@@ -204,9 +204,9 @@ std::optional<FileNameTemplate> ReadNameTemplate(const Settings& settings, const
   }
 }
 
-StationNaming::StationNaming(const Settings& settings, const Station& station) {
+StationNaming::StationNaming(const Config& config, const Station& station) {
   try {
-    template_ = ReadNameTemplate(settings, station);
+    template_ = ReadNameTemplate(config, station);
   } catch (const NamingError& error) {
     why_ = error.what();
   }

@@ -13,7 +13,7 @@
 
 #include "common/Date.h"
 #include "db/Catalogue.h"
-#include "services/Settings.h"
+#include "services/Config.h"
 
 namespace talver {
 
@@ -55,12 +55,12 @@ class FileNameTemplate {
 
 // The station's template from [NAMES]; nullopt when the key is empty or missing, which keeps
 // the station's own rule. Raises NamingError for a template it cannot use.
-std::optional<FileNameTemplate> ReadNameTemplate(const Settings& settings, const Station& station);
+std::optional<FileNameTemplate> ReadNameTemplate(const Config& config, const Station& station);
 
 // How a station names its files in this cycle, read once from [NAMES].
 class StationNaming {
  public:
-  StationNaming(const Settings& settings, const Station& station);
+  StationNaming(const Config& config, const Station& station);
   // False when its template cannot be used: the station waits, and Why() says why.
   bool Usable() const { return why_.empty(); }
   const std::string& Why() const { return why_; }

@@ -10,9 +10,6 @@
 
 namespace talver {
 
-// A walk that carries on from its stored file never starts further back than this.
-inline constexpr int kLongestWalkDays = 20;
-
 struct FileRequest {
   const Station* station = nullptr;  // nullptr for files of no station (storm corrections)
   std::string fileName;              // the remote name, also the name in Tmp

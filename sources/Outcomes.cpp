@@ -22,19 +22,24 @@ void CycleOutcomes::Begin(const Station& station, OutcomeKind kind, const std::s
   outcome = {station.key, kind, file, "", 0, at};
 }
 
-void CycleOutcomes::Record(const Station& station, OutcomeKind kind, const std::string& file,
+void CycleOutcomes::Record(const Station* station, const FileEvent& event,
                            const std::string& reason, const std::string& at) {
-  SourceOutcome& outcome = Of(station);
-  outcome.kind = kind;
-  outcome.file = file;
+  events_.push_back(event);
+  if (!station) {
+    return;
+  }
+  SourceOutcome& outcome = Of(*station);
+  outcome.kind = event.kind;
+  outcome.file = event.file;
   outcome.reason = reason;
   outcome.at = at;
-  if (kind == OutcomeKind::Taken) {
+  if (event.kind == OutcomeKind::Taken) {
     ++outcome.taken;
   }
 }
 
 std::vector<SourceOutcome> CycleOutcomes::Take() {
+  events_.clear();
   return std::exchange(outcomes_, {});
 }
 

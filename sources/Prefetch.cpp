@@ -6,6 +6,13 @@
 
 namespace talver {
 
+namespace {
+
+// How often a file awaited in its turn looks whether the program is closing.
+constexpr std::chrono::milliseconds kAwaitStep{100};
+
+}  // namespace
+
 Prefetch::Prefetch(Fetcher& fetcher, std::filesystem::path tmpFolder)
     : fetcher_(fetcher), tmp_(std::move(tmpFolder)) {}
 
@@ -66,13 +73,14 @@ void Prefetch::TopUp() {
   }
 }
 
-FetchedFile Prefetch::Take(const FileRequest& request, const std::function<void()>& checkStop) {
+FetchedFile Prefetch::Take(const FileRequest& request, const std::function<void()>& checkStop,
+                           const std::function<void(const FetchProgress&)>& progress) {
   const auto found = std::find_if(planned_.begin(), planned_.end(), [&](const Planned& planned) {
     return planned.url == request.url;
   });
   if (found == planned_.end()) {
     const auto local = LocalPath(request);
-    return Await(fetcher_.Submit(request.url, local), local, checkStop);
+    return Await(fetcher_.Submit(request.url, local), local, checkStop, progress);
   }
   for (auto it = planned_.begin(); it != found; ++it) {
     if (it->id) {
@@ -86,14 +94,20 @@ FetchedFile Prefetch::Take(const FileRequest& request, const std::function<void(
     Submit(turn);
   }
   TopUp();
-  return Await(*turn.id, turn.local, checkStop);
+  return Await(*turn.id, turn.local, checkStop, progress);
 }
 
 FetchedFile Prefetch::Await(FetchId id, const std::filesystem::path& local,
-                            const std::function<void()>& checkStop) {
+                            const std::function<void()>& checkStop,
+                            const std::function<void(const FetchProgress&)>& progress) {
   for (;;) {
-    if (auto result = fetcher_.Wait(id, std::chrono::milliseconds(100))) {
+    if (auto result = fetcher_.Wait(id, kAwaitStep)) {
       return {std::move(*result), local};
+    }
+    if (progress) {
+      if (const auto sofar = fetcher_.Progress(id)) {
+        progress(*sofar);
+      }
     }
     try {
       checkStop();

@@ -35,8 +35,10 @@ class Prefetch {
   // budget goes to the hosts that would otherwise wait for their turn.
   void Plan(const std::vector<FileRequest>& requests, std::size_t budget, std::size_t nextHost);
   // The file of a request, once it is there; one that was not planned is fetched now. Planned
-  // files before it that were never taken are dropped. `checkStop` may raise to give up.
-  FetchedFile Take(const FileRequest& request, const std::function<void()>& checkStop);
+  // files before it that were never taken are dropped. `checkStop` may raise to give up;
+  // `progress` hears how far the transfer has come while it is awaited.
+  FetchedFile Take(const FileRequest& request, const std::function<void()>& checkStop,
+                   const std::function<void(const FetchProgress&)>& progress = {});
   // Drops everything planned and not taken.
   void Clear();
 
@@ -54,7 +56,8 @@ class Prefetch {
   void Submit(Planned& planned);
   void TopUp();
   FetchedFile Await(FetchId id, const std::filesystem::path& local,
-                    const std::function<void()>& checkStop);
+                    const std::function<void()>& checkStop,
+                    const std::function<void(const FetchProgress&)>& progress);
 
   Fetcher& fetcher_;
   std::filesystem::path tmp_;

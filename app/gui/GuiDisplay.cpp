@@ -34,7 +34,7 @@ void GuiDisplay::Post(Work work) {
       Qt::QueuedConnection);
 }
 
-void GuiDisplay::SetStatus(std::string_view text) {
+void GuiDisplay::SetStatus(std::string_view text, Severity) {
   Post([text = Text(text)](MainWindow& w) { w.ShowStatus(text); });
 }
 void GuiDisplay::SetProgress(std::int64_t position, std::int64_t maximum) {

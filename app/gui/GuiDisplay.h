@@ -12,7 +12,7 @@ class GuiDisplay final : public Display {
  public:
   explicit GuiDisplay(MainWindow* window) : window_(window) {}
 
-  void SetStatus(std::string_view text) override;
+  void SetStatus(std::string_view text, Severity severity) override;
   void SetProgress(std::int64_t position, std::int64_t maximum) override;
   void SetInternetState(bool online) override;
   void SetTitle(std::string_view text) override;

@@ -17,8 +17,18 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
+LogLevel LevelOf(Severity severity) {
+  switch (severity) {
+    case Severity::Detail:
+      return LogLevel::Detail;
+    case Severity::Info:
+      return LogLevel::Info;
+    case Severity::Warning:
+      return LogLevel::Warning;
+    case Severity::Error:
+      return LogLevel::Error;
+  }
+  return LogLevel::Info;
 }
 
 }  // namespace
@@ -39,11 +49,8 @@ void HeadlessDisplay::Log(LogLevel level, std::string_view text) {
   out_.flush();
 }
 
-void HeadlessDisplay::SetStatus(std::string_view text) {
-  // A file not taken and a server given up are what an administrator looks for.
-  const bool trouble = Contains(text, "не принят") || Contains(text, "не отвечает") ||
-                       Contains(text, "недоступен для записи") || Contains(text, "Нет соединения");
-  Log(trouble ? LogLevel::Warning : LogLevel::Info, text);
+void HeadlessDisplay::SetStatus(std::string_view text, Severity severity) {
+  Log(LevelOf(severity), text);
 }
 
 void HeadlessDisplay::SetInternetState(bool online) {
@@ -58,26 +65,30 @@ void HeadlessDisplay::SetInternetState(bool online) {
       online ? "Интернет подключен" : "Интернет отключен!");
 }
 
-void HeadlessDisplay::Labelled(std::string_view control, std::string_view text) {
-  Log(LogLevel::Info, std::string(control) + ": " + std::string(text));
+void HeadlessDisplay::Shown(std::string_view text) {
+  if (Trim(text).empty()) {
+    Alive();
+    return;
+  }
+  Log(LogLevel::Info, text);
 }
 
 void HeadlessDisplay::ShowSolarIndices(std::string_view text) {
-  Labelled("lbWolf", text);
+  Shown(text);
 }
 
 void HeadlessDisplay::ShowGeomagneticState(const GeomagneticView& view) {
-  Labelled("lbAp", view.index);
-  Labelled("lbApSost", view.state);
+  Shown(view.index);
+  Shown(view.state);
 }
 
 void HeadlessDisplay::ShowFreshness(std::string_view text, std::optional<Colour>) {
-  Labelled("lbDanny", text);
+  Shown(text);
 }
 
 void HeadlessDisplay::ShowIonosphereState(const IonosphereView& view) {
-  Labelled("Label16", view.heading);
-  Labelled("lbSostIono", view.state);
+  Shown(view.heading);
+  Shown(view.state);
 }
 
 void HeadlessDisplay::ShowSources(const std::vector<SourceStateView>& rows) {
@@ -89,7 +100,7 @@ void HeadlessDisplay::ShowSources(const std::vector<SourceStateView>& rows) {
 
 void HeadlessDisplay::ShowJournalSize(std::string_view text, bool visible) {
   if (visible) {
-    Labelled("LogSize", text);
+    Shown(text);
   } else {
     Alive();
   }

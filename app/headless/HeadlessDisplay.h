@@ -1,7 +1,7 @@
 // The Display of the service: each status text, message and label change becomes one line
-// of the log, named after the window's control that shows it ("lbWolf: W = 0; SFI = 68").
-// Written to the journal, a line carries its syslog level ("<4>" for a refused file); every
-// call tells the supervisor that the engine is alive.
+// of the log, in the words the window shows ("W = 0; SFI = 68"); a label with nothing to say
+// gives no line. Written to the journal, a line carries its syslog level ("<4>" for a file not
+// taken); every call tells the supervisor that the engine is alive.
 #pragma once
 
 #include <mutex>
@@ -21,7 +21,7 @@ class HeadlessDisplay final : public Display {
                   ServiceNotifier* notifier = nullptr)
       : out_(out), levelPrefixes_(levelPrefixes), notifier_(notifier) {}
 
-  void SetStatus(std::string_view text) override;
+  void SetStatus(std::string_view text, Severity severity) override;
   void SetProgress(std::int64_t, std::int64_t) override { Alive(); }
   void SetInternetState(bool online) override;
   void SetTitle(std::string_view) override { Alive(); }
@@ -47,7 +47,7 @@ class HeadlessDisplay final : public Display {
 
  private:
   void Alive();
-  void Labelled(std::string_view control, std::string_view text);
+  void Shown(std::string_view text);
 
   std::ostream& out_;
   const bool levelPrefixes_;

@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef TALVER_WITH_LIBSYSTEMD
-#include <systemd/sd-daemon.h>
-#endif
-
 namespace talver {
 
 namespace {
@@ -42,6 +38,13 @@ void ServiceNotifier::Status(const std::string& text) {
       c = ' ';
     }
   }
+  {
+    const std::lock_guard lock(mutex_);
+    if (line == lastStatus_) {
+      return;
+    }
+    lastStatus_ = line;
+  }
   Send("STATUS=" + line);
 }
 
@@ -64,10 +67,8 @@ void ServiceNotifier::Send(const std::string& message) {
   if (socket_.empty()) {
     return;
   }
-#ifdef TALVER_WITH_LIBSYSTEMD
-  sd_notify(0, message.c_str());
-#else
   // The protocol sd_notify speaks: one datagram to a Unix socket, "@" for the abstract space.
+  // Never waiting: a supervisor that does not read drops a message, the engine goes on.
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (socket_.size() >= sizeof address.sun_path) {
@@ -82,10 +83,9 @@ void ServiceNotifier::Send(const std::string& message) {
     return;
   }
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_.size());
-  sendto(fd, message.data(), message.size(), MSG_NOSIGNAL,
+  sendto(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
          reinterpret_cast<const sockaddr*>(&address), length);
   close(fd);
-#endif
 }
 
 bool StandardErrorIsJournal() {

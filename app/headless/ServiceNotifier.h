@@ -1,6 +1,6 @@
 // Tells systemd how the service stands, as sd_notify does: ready after the start-up, a status
-// line, and that the engine is alive for the watchdog. Outside a unit that asked for it (no
-// NOTIFY_SOCKET) it does nothing.
+// line when it changes, and that the engine is alive for the watchdog; it never waits for the
+// supervisor. Outside a unit that asked for it (no NOTIFY_SOCKET) it does nothing.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,7 @@ class ServiceNotifier {
   std::string socket_;
   std::chrono::microseconds watchdog_{0};
   std::chrono::steady_clock::time_point lastAlive_{};
+  std::string lastStatus_;
 };
 
 // True when standard error is the journal: JOURNAL_STREAM names its device and inode.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "common/Files.h"
 #include "tests/support/NoProxy.h"
 #include "tests/support/Sandbox.h"
@@ -184,6 +187,30 @@ TEST_F(FetcherTest, ASilentHostIsGivenUpAfterThreeFailuresInARow) {
   }
 }
 
+// With one transfer at a time, exactly the third failure in a row gives the host up: the
+// fourth file is never sent.
+TEST_F(FetcherTest, AHostIsGivenUpAtExactlyItsThreshold) {
+  const int port = server_.Port();
+  server_.Stop();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/day.txt";
+  FetchOptions options;
+  options.connectionsPerHost = 1;
+  auto fetcher = Started(options);
+  for (int i = 1; i <= 5; ++i) {
+    const auto result = FetchOne(*fetcher, url, sandbox_ / "Tmp/d.txt");
+    if (i <= options.breakerFailures) {
+      EXPECT_EQ(result.outcome, FetchOutcome::Refused) << i;
+      EXPECT_TRUE(result.transportFailure) << i;
+    } else {
+      EXPECT_EQ(result.outcome, FetchOutcome::Skipped) << i;
+    }
+    EXPECT_EQ(fetcher->GivenUp(url), i >= options.breakerFailures) << i;
+  }
+  EXPECT_FALSE(fetcher->GivenUp(server_.Url("/other.txt").replace(0, 4, "https")));
+  fetcher->Begin(options);  // a new cycle asks again
+  EXPECT_FALSE(fetcher->GivenUp(url));
+}
+
 TEST_F(FetcherTest, CancelledAndDroppedTransfersLeaveNothing) {
   Behave(R"({"/slow.txt": {"stall_seconds": 2}})");
   sandbox_.Write("www/slow.txt", std::string(2000, 's'));
@@ -239,6 +266,133 @@ TEST(HostOf, TheAuthorityAsTheUrlWritesIt) {
   for (const auto& c : cases) {
     EXPECT_EQ(HostOf(c.url), c.host) << c.url;
   }
+}
+
+}  // namespace
+}  // namespace talver
+
+namespace talver {
+namespace {
+
+int Count(const std::vector<ProtocolLine>& lines, ProtocolLine::Kind kind,
+          const std::string& start) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const ProtocolLine& line) {
+    return line.kind == kind && line.text.rfind(start, 0) == 0;
+  }));
+}
+
+class FetcherFtp : public ::testing::Test {
+ protected:
+  FetcherFtp() {
+    testing::ClearProxyEnvironment();
+    sandbox_.Write("ftp/pub/latest/DSD.txt", content_);
+    sandbox_.Write("ftp/pub/latest/AK.txt", "ak\n");
+    sandbox_.Write("ftp/pub/lists/Warsaw_iono.txt", "warsaw\n");
+    std::filesystem::create_directories(sandbox_ / "Tmp");
+  }
+  std::string Url(const testing::FtpServer& server, const std::string& path) const {
+    return "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/%2F" + path;
+  }
+  std::filesystem::path Local(const std::string& name) const { return sandbox_ / "Tmp" / name; }
+
+  testing::Sandbox sandbox_;
+  const std::string content_ = std::string(3000, 'x') + "\r\n2019 10 07  68\r\n";
+};
+
+// Anonymous and passive on one connection for every file of the server: one login, one CWD per
+// directory, one SIZE per file, never a REST; the talk comes with each file.
+TEST_F(FetcherFtp, OneConnectionForEveryFileOfTheServer) {
+  testing::FtpServer server(sandbox_ / "ftp");
+  auto fetcher = MakeCurlFetcher();
+  fetcher->Begin(FetchOptions{});
+  sandbox_.Write("Tmp/DSD.txt", "an older copy that is longer than nothing at all");
+  std::vector<ProtocolLine> talk;
+  for (const std::string path :
+       {"pub/latest/DSD.txt", "pub/latest/AK.txt", "pub/lists/Warsaw_iono.txt"}) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const auto result = FetchOne(*fetcher, Url(server, path), Local(name));
+    ASSERT_EQ(result.outcome, FetchOutcome::Saved) << path << ": " << result.error;
+    EXPECT_TRUE(result.loggedIn) << path;
+    talk.insert(talk.end(), result.protocol.begin(), result.protocol.end());
+  }
+  EXPECT_EQ(ReadFileText(Local("DSD.txt")), content_);
+  EXPECT_EQ(ReadFileText(Local("Warsaw_iono.txt")), "warsaw\n");
+  using Kind = ProtocolLine::Kind;
+  EXPECT_EQ(Count(talk, Kind::Sent, "USER anonymous\r\n"), 1);
+  EXPECT_EQ(Count(talk, Kind::Sent, "CWD /pub/latest"), 1);
+  EXPECT_EQ(Count(talk, Kind::Sent, "CWD /pub/lists"), 1);
+  EXPECT_EQ(Count(talk, Kind::Sent, "SIZE "), 3);
+  EXPECT_EQ(Count(talk, Kind::Sent, "RETR "), 3);
+  EXPECT_EQ(Count(talk, Kind::Sent, "EPSV"), 3);
+  EXPECT_EQ(Count(talk, Kind::Sent, "REST"), 0);
+  EXPECT_EQ(Count(talk, Kind::Received, "230"), 1);
+  EXPECT_GE(Count(talk, Kind::Info, ""), 1);
+}
+
+TEST_F(FetcherFtp, TheAnnouncedSizeIsCheckedNotObeyed) {
+  for (const char* name : {"short.txt", "long.txt", "refused.txt", "big.txt", "gone.txt"}) {
+    sandbox_.Write(std::string("ftp/pub/latest/") + name, content_);
+  }
+  sandbox_.Write("ftp/pub/latest/small.txt", "2019 10 07\n");
+  sandbox_.Write("ftp-behaviour.json", R"({"short.txt": {"size": 100},
+      "long.txt": {"size": 999999}, "refused.txt": {"refuse": true}, "gone.txt": {"drop": true}})");
+  testing::FtpServer server(sandbox_ / "ftp", true, sandbox_ / "ftp-behaviour.json");
+  FetchOptions options;
+  options.maxBodyBytes = 3500;
+  sandbox_.Write("ftp/pub/latest/big.txt", std::string(4000, 'b'));
+  auto fetcher = MakeCurlFetcher();
+  fetcher->Begin(options);
+
+  // Announced short: read to the end all the same.
+  const auto shortly = FetchOne(*fetcher, Url(server, "pub/latest/short.txt"), Local("short.txt"));
+  ASSERT_EQ(shortly.outcome, FetchOutcome::Saved) << shortly.error;
+  EXPECT_EQ(ReadFileText(Local("short.txt")), content_);
+  const struct {
+    const char* file;
+    bool connectionLost;
+  } refused[] = {
+      {"long.txt", false},     // fewer bytes than announced
+      {"refused.txt", false},  // 550
+      {"missing.txt", false},  // 550, no such file
+      {"big.txt", false},      // over the body cap
+      {"gone.txt", true},      // the server hangs up
+  };
+  for (const auto& c : refused) {
+    const auto result =
+        FetchOne(*fetcher, Url(server, std::string("pub/latest/") + c.file), Local(c.file));
+    EXPECT_EQ(result.outcome, FetchOutcome::Refused) << c.file;
+    EXPECT_EQ(result.transportFailure, c.connectionLost) << c.file << ": " << result.error;
+    EXPECT_FALSE(std::filesystem::exists(Local(c.file))) << c.file;
+    const auto next = FetchOne(*fetcher, Url(server, "pub/latest/small.txt"), Local("small.txt"));
+    // The connection still serves after a refused file; a lost one gives the server up.
+    EXPECT_EQ(next.outcome, c.connectionLost ? FetchOutcome::Skipped : FetchOutcome::Saved)
+        << c.file << ": " << next.error;
+  }
+}
+
+TEST_F(FetcherFtp, AServerWithoutSizeOrDirectoryStillServesTheRest) {
+  testing::FtpServer server(sandbox_ / "ftp", false);
+  auto fetcher = MakeCurlFetcher();
+  fetcher->Begin(FetchOptions{});
+  const auto nowhere = FetchOne(*fetcher, Url(server, "pub/nowhere/DSD.txt"), Local("DSD.txt"));
+  EXPECT_EQ(nowhere.outcome, FetchOutcome::Refused);
+  EXPECT_FALSE(nowhere.transportFailure) << nowhere.error;
+  const auto dsd = FetchOne(*fetcher, Url(server, "pub/latest/DSD.txt"), Local("DSD.txt"));
+  ASSERT_EQ(dsd.outcome, FetchOutcome::Saved) << dsd.error;
+  EXPECT_EQ(ReadFileText(Local("DSD.txt")), content_);
+}
+
+TEST_F(FetcherFtp, NoServerIsNeverLoggedInAndGivenUpAtOnce) {
+  auto fetcher = MakeCurlFetcher();
+  fetcher->Begin(FetchOptions{});
+  const std::string url = "ftp://127.0.0.1:1/%2Fpub/latest/DSD.txt";
+  const auto first = FetchOne(*fetcher, url, Local("DSD.txt"));
+  EXPECT_EQ(first.outcome, FetchOutcome::Refused);
+  EXPECT_TRUE(first.transportFailure);
+  EXPECT_FALSE(first.loggedIn);
+  EXPECT_TRUE(fetcher->GivenUp(url));
+  EXPECT_EQ(FetchOne(*fetcher, "ftp://127.0.0.1:1/%2Fpub/latest/AK.txt", Local("AK.txt")).outcome,
+            FetchOutcome::Skipped);
 }
 
 }  // namespace

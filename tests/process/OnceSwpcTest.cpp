@@ -59,13 +59,12 @@ TEST_F(OnceSwpc, FillsIndicesWorldTablesAndStormAndShowsThem) {
     const auto result = testing::RunOnce(data_, "2019-10-07 09:20:00");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     if (run == 1) {
-      EXPECT_NE(result.output.find("lbWolf: W = 0; SFI = 68\n"), std::string::npos)
-          << result.output;
-      EXPECT_NE(result.output.find("lbAp: Индекс геомагнитной активности на 09 часов 7.10.2019 "
+      EXPECT_NE(result.output.find("\nW = 0; SFI = 68\n"), std::string::npos) << result.output;
+      EXPECT_NE(result.output.find("\nИндекс геомагнитной активности на 09 часов 7.10.2019 "
                                    "Ар=4; Ki=2\n"),
                 std::string::npos)
           << result.output;
-      EXPECT_NE(result.output.find("lbApSost: Состояние - НЕУСТОЙЧИВОЕ\n"), std::string::npos);
+      EXPECT_NE(result.output.find("\nСостояние - НЕУСТОЙЧИВОЕ\n"), std::string::npos);
     }
   }
   Database db(data_ / "dbPrognoz.sqlite");

@@ -82,7 +82,9 @@ void PublishEverythingElse(const testing::Sandbox& sandbox) {
 std::vector<std::string> ShownLabels(const std::string& output) {
   std::vector<std::string> labels;
   for (const auto line : SplitLines(output)) {
-    for (const char* label : {"lbDanny:", "lbSostIono:", "Label16:", "lbWolf:", "lbAp:"}) {
+    for (const char* label :
+         {"Данные актуальны", "Текущее состояние ионосферы", "W = ", "Индекс геомагнитной",
+          " Спокойное", " Слабое", " Умеренное", " Сильное"}) {
       if (line.rfind(label, 0) == 0) {
         labels.emplace_back(line);
       }

@@ -120,7 +120,7 @@ TEST_F(Service, LevelsReadinessStatusAndWatchdogReachTheSupervisor) {
   testing::BackgroundTalver server({"--headless", "--data-dir", data.string()},
                                    sandbox_ / "out.log", "2019-10-07 10:20:00",
                                    UnderSystemd(notify));
-  ASSERT_TRUE(server.WaitForOutput("LogSize: ", 60)) << server.Output();
+  ASSERT_TRUE(server.WaitForOutput("Размер журнала ", 60)) << server.Output();
   const std::string status =
       "STATUS=Свежие данные: 0 из 22 источников; последний цикл: принято файлов 1";
   const auto messages = notify.Collect({"READY=1", status, "WATCHDOG=1"}, 20);
@@ -136,7 +136,7 @@ TEST_F(Service, LevelsReadinessStatusAndWatchdogReachTheSupervisor) {
         << line;
   }
   EXPECT_TRUE(AnyStartsWith(lines, "<6>Интернет подключен"));
-  EXPECT_TRUE(AnyStartsWith(lines, "<6>lbDanny: Данные актуальны на 09:00"));
+  EXPECT_TRUE(AnyStartsWith(lines, "<6>Данные актуальны на 09:00"));
   EXPECT_TRUE(AnyStartsWith(lines, "<4>Файл 19280K00.txt не принят."));  // not yet published
   EXPECT_TRUE(AnyStartsWith(lines, "<7>  " + http_.Url("/Moscow/data/19280K00.txt")));
 }
@@ -163,7 +163,7 @@ TEST_F(Service, ALogTruncatedByLogrotateStartsShortAndTheOldLinesStayAway) {
   // The first cycle runs at start-up, the next one at 10:15:00.
   testing::BackgroundTalver server({"--headless", "--data-dir", data.string()},
                                    sandbox_ / "out.log", "2019-10-07 10:14:40");
-  ASSERT_TRUE(server.WaitForOutput("LogSize: ", 60)) << server.Output();
+  ASSERT_TRUE(server.WaitForOutput("Размер журнала ", 60)) << server.Output();
   const std::string before = ReadFileText(data / "Log.txt");
   ASSERT_NE(before.find("ОТКРЫТИЕ  ПРОГРАММЫ."), std::string::npos);
   // What copytruncate does: copy the file away, then cut it to nothing in place.
@@ -173,8 +173,8 @@ TEST_F(Service, ALogTruncatedByLogrotateStartsShortAndTheOldLinesStayAway) {
   const auto cycles = [&] {
     const std::string output = server.Output();
     std::size_t count = 0;
-    for (std::size_t at = output.find("LogSize: "); at != std::string::npos;
-         at = output.find("LogSize: ", at + 1)) {
+    for (std::size_t at = output.find("Размер журнала "); at != std::string::npos;
+         at = output.find("Размер журнала ", at + 1)) {
       ++count;
     }
     return count;

@@ -182,7 +182,7 @@ TEST_F(Status, ExitsZeroOnlyWhenEveryAcquiredSourceIsFresh) {
 TEST_F(Status, ReadsBesideARunningServer) {
   testing::BackgroundTalver server({"--headless", "--data-dir", data_.string()},
                                    sandbox_ / "out.log", "2019-10-07 10:20:00");
-  ASSERT_TRUE(server.WaitForOutput("LogSize: ", 60)) << server.Output();
+  ASSERT_TRUE(server.WaitForOutput("Размер журнала ", 60)) << server.Output();
   const auto run = StatusAt("2019-10-07 10:25:00");
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(RowOf(run.output, "Московский центр мониторинга ионосферы (Парус)")

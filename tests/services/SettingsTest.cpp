@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 
 #include "common/Files.h"
+#include "services/Config.h"
 #include "tests/support/Sandbox.h"
 
 namespace talver {
@@ -96,6 +100,101 @@ TEST(Settings, BothKeysOfATakenFileInOneRewrite) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Path()),
                           std::filesystem::directory_iterator()),
             1);  // no temporary file left beside it
+}
+
+// A real write error in the middle of the rewrite (the process may write no file past a size,
+// as on a disk that fills up): the write fails, and the old file stays whole beside nothing.
+TEST(Settings, AWriteThatFailsMidwayLeavesTheOldFileWhole) {
+  testing::Sandbox sandbox;
+  const std::string old = "[URL]\nMoscow=http://mirror/\n[FILE]\nFileName=19280F00.txt\n";
+  const auto file = sandbox.Write("talver.INI", old);
+  const Settings settings(file);
+  const std::string huge(64 * 1024, 'x');
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // write() fails instead
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit small{16 * 1024, limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool refused = false;
+  try {
+    settings.Write("FILE", {{"FileName", huge}, {"DataFile", "07.10.2019 05:20:00"}});
+  } catch (const SettingsWriteError&) {
+    refused = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(ReadFileText(file), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_EQ(settings.Read("FILE", "FileName"), "19280F00.txt");
+}
+
+TEST(Config, EveryKeyTypedWithItsDefaultAndItsLimits) {
+  testing::Sandbox sandbox;
+  const Settings settings(sandbox / "talver.INI");
+  const Config defaults = ReadConfig(settings);  // no file at all
+  EXPECT_EQ(defaults.inet.online, Config::Inet::Online::Auto);
+  EXPECT_EQ(defaults.inet.connections, 4);
+  EXPECT_EQ(defaults.inet.transferTimeoutSeconds, 120);
+  EXPECT_EQ(defaults.bdiono.busyTimeoutSeconds, 60);
+  EXPECT_EQ(defaults.ftp.host, "ftp.swpc.noaa.gov");
+  EXPECT_EQ(defaults.ftp.port, 21);
+  EXPECT_EQ(defaults.url.swpcText, "https://services.swpc.noaa.gov/text/");
+  EXPECT_EQ(defaults.url.Station("Moscow", "http://default/x"), "http://default/x/");
+  EXPECT_TRUE(defaults.outOfLimits.empty());
+
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    std::function<int(const Config&)> read;
+    int expected;
+    bool named;
+  } cases[] = {
+      {"INET", "Connections", "1", [](const Config& c) { return c.inet.connections; }, 1, false},
+      {"INET", "Connections", "16", [](const Config& c) { return c.inet.connections; }, 16, false},
+      {"INET", "Connections", "17", [](const Config& c) { return c.inet.connections; }, 4, true},
+      {"INET", "Connections", "0", [](const Config& c) { return c.inet.connections; }, 4, true},
+      {"INET", "Connections", " ", [](const Config& c) { return c.inet.connections; }, 4, false},
+      {"inet", "connections", " 8 ", [](const Config& c) { return c.inet.connections; }, 8, false},
+      {"INET", "TransferTimeout", "many",
+       [](const Config& c) { return c.inet.transferTimeoutSeconds; }, 120, true},
+      {"BDIONO", "BusyTimeout", "0", [](const Config& c) { return c.bdiono.busyTimeoutSeconds; }, 0,
+       false},
+      {"BDIONO", "BusyTimeout", "-1", [](const Config& c) { return c.bdiono.busyTimeoutSeconds; },
+       60, true},
+      {"FTP", "Port", "65536", [](const Config& c) { return c.ftp.port; }, 21, true},
+      {"BDIONO", "IstDan", "x", [](const Config& c) { return c.bdiono.istDan; }, 0, false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(sandbox / "talver.INI");
+    settings.Write(c.section, c.key, c.value);
+    const Config config = ReadConfig(settings);
+    EXPECT_EQ(c.read(config), c.expected) << c.key << "=" << c.value;
+    ASSERT_EQ(config.outOfLimits.size(), c.named ? 1u : 0u) << c.key << "=" << c.value;
+    if (c.named) {
+      EXPECT_EQ(config.outOfLimits[0].rfind("[" + std::string(c.section) + "] " + c.key + "=", 0),
+                0u)
+          << config.outOfLimits[0];
+    }
+  }
+}
+
+TEST(Config, PositionsTemplatesAndStationAddressesByTheirKeys) {
+  testing::Sandbox sandbox;
+  const Settings settings(
+      sandbox.Write("talver.INI",
+                    "[url]\nmoscow= http://mirror/data \n[Names]\nRIM= {yy}{ddd}{L}00.txt\n"
+                    "[File]\nfilenamepraga=PQ052_2019280.SAO\n[INET]\nOnline=0\n"));
+  const Config config = ReadConfig(settings);
+  EXPECT_EQ(config.url.Station("Moscow", "http://default/"), "http://mirror/data/");
+  EXPECT_EQ(config.url.Station("Rim", "http://default/"), "http://default/");
+  EXPECT_EQ(config.NameTemplate("Rim"), "{yy}{ddd}{L}00.txt");
+  EXPECT_EQ(config.LastFile("FileNamePraga"), "PQ052_2019280.SAO");
+  EXPECT_EQ(config.LastFile("FileName"), "");
+  EXPECT_EQ(config.inet.online, Config::Inet::Online::Never);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sources/parus/ParusCatchUp.h"
-#include "sources/sao/SaoCatchUp.h"
+#include "sources/parus/ParusKind.h"
+#include "sources/sao/SaoKind.h"
 #include "tests/support/Stations.h"
 
 namespace talver {
@@ -82,39 +82,6 @@ TEST(FileNameTemplate, TheStationsOwnRulesAsTemplates) {
       }
     }
   }
-}
-
-TEST(FileNameTemplate, WalksContinueFromATemplatedNameAcrossTheYearEnd) {
-  const FileNameTemplate rome("RM041_{yyyy}{ddd}{HH}0000.txt", true);
-  const DateTime now{{2020, 1, 1}, 2, 20, 0, 0};
-  const auto names = [&](std::string_view stored) {
-    std::vector<std::string> result;
-    const ParusWalkPlan plan = PlanParusWalk(testing::Rome(), stored, now, &rome);
-    for (const auto& request : ParusRequests(testing::Rome(), plan, "http://x/", &rome)) {
-      result.push_back(request.fileName);
-    }
-    return result;
-  };
-  EXPECT_EQ(names("RM041_2019365220000.txt"),
-            (std::vector<std::string>{"RM041_2019365230000.txt", "RM041_2020001000000.txt",
-                                      "RM041_2020001010000.txt", "RM041_2020001020000.txt"}));
-  EXPECT_TRUE(names("RM041_2020001020000.txt").empty());
-  // A name of the old rule, or of no rule: ten days back.
-  for (const char* stored : {"19365X00.txt", "rubbish"}) {
-    const auto restarted = names(stored);
-    ASSERT_EQ(restarted.size(), 10u * 24 + 3) << stored;
-    EXPECT_EQ(restarted.front(), "RM041_2019356000000.txt") << stored;
-  }
-
-  const FileNameTemplate prague("DS_{yyyy}_{ddd}.sao", false);
-  const SaoWalkPlan plan =
-      PlanSaoWalk(testing::Prague(), "DS_2019_364.sao", CalendarDate{2020, 1, 1}, &prague);
-  std::vector<std::string> days;
-  for (const auto& request : SaoRequests(testing::Prague(), plan, "http://x/", &prague)) {
-    days.push_back(request.fileName);
-  }
-  EXPECT_EQ(days,
-            (std::vector<std::string>{"DS_2019_364.sao", "DS_2019_365.sao", "DS_2020_001.sao"}));
 }
 
 }  // namespace

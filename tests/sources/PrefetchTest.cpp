@@ -30,6 +30,8 @@ class InstantFetcher final : public Fetcher {
     jobs.erase(id);
   }
   FetchCounts Counts() const override { return {}; }
+  bool GivenUp(const std::string&) const override { return false; }
+  std::optional<FetchProgress> Progress(FetchId) const override { return std::nullopt; }
 
   int begun = 0;
   std::vector<std::string> submitted;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "services/Config.h"
 #include "sources/Acquisition.h"
+#include "sources/Walk.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/Sandbox.h"
 
@@ -27,6 +29,36 @@ class AcquisitionTest : public ::testing::Test {
     journal_.SetActive(true);
     acquisition_.internetOnline = true;
   }
+
+  // Plans the cycle from the settings file, as the engine does, and runs the walks of the
+  // sources `run` picks, in their order; with `ahead`, their files are fetched ahead first.
+  template <typename Pick>
+  void RunSources(Pick run, bool ahead = false) {
+    const CyclePlan plan = PlanCycle(ReadConfig(settings_), clock_.NowUtc());
+    if (ahead) {
+      std::vector<FileRequest> requests;
+      for (std::size_t i = 0; i < plan.walks.size(); ++i) {
+        if (run(CycleSources()[i])) {
+          for (const WalkFile& file : plan.walks[i].files) {
+            if (!file.settled) {
+              requests.push_back(file.request);
+            }
+          }
+        }
+      }
+      acquisition_.files.Plan(requests, 48, 8);
+    }
+    for (std::size_t i = 0; i < plan.walks.size(); ++i) {
+      if (run(CycleSources()[i])) {
+        RunWalk(acquisition_, plan, i);
+      }
+    }
+  }
+  void RunSource(std::string_view key) {
+    RunSources([key](const CycleSource& source) { return source.key == key; });
+  }
+  // The events of the files since the cycle began.
+  const std::vector<FileEvent>& Events() const { return acquisition_.outcomes.Events(); }
 
   std::vector<std::string> JournalTexts() const {
     std::vector<std::string> texts;

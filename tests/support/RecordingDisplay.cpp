@@ -2,7 +2,7 @@
 
 namespace talver::testing {
 
-void RecordingDisplay::SetStatus(std::string_view text) {
+void RecordingDisplay::SetStatus(std::string_view text, Severity) {
   const std::lock_guard lock(mutex_);
   statuses_.emplace_back(text);
 }

@@ -20,7 +20,7 @@ struct LabelState {
 // Records every call; the labels and the indicator are kept under the window's control names.
 class RecordingDisplay final : public Display {
  public:
-  void SetStatus(std::string_view text) override;
+  void SetStatus(std::string_view text, Severity severity) override;
   void SetProgress(std::int64_t position, std::int64_t maximum) override;
   void SetInternetState(bool online) override;
   void SetTitle(std::string_view text) override;

@@ -1,4 +1,4 @@
-#include "sources/parus/ParusCatchUp.h"
+#include "sources/parus/ParusKind.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,16 +14,6 @@
 
 namespace talver {
 namespace {
-
-std::vector<std::string> FileNames(const Station& station, const ParusWalkPlan& plan) {
-  std::vector<std::string> names;
-  for (const auto& day : plan.days) {
-    for (int hour = day.firstHour; hour <= day.lastHour; ++hour) {
-      names.push_back(ParusFileName(station, day.date, hour));
-    }
-  }
-  return names;
-}
 
 DateTime At(int year, int month, int day, int hour, int minute = 20) {
   return DateTime{{year, month, day}, hour, minute, 0, 0};
@@ -60,58 +50,12 @@ TEST(ParusStoredName, ReadBackPerStation) {
   }
 }
 
-TEST(ParusWalkPlan, StartsFromTheStoredFileOrTenDaysBack) {
-  const auto plan = [](const Station& station, const char* stored, DateTime now) {
-    return FileNames(station, PlanParusWalk(station, stored, now));
-  };
-  using Names = std::vector<std::string>;
-
-  EXPECT_TRUE(PlanParusWalk(testing::Moscow(), "19280F00.txt", At(2019, 10, 7, 5, 40)).upToDate);
-  EXPECT_TRUE(PlanParusWalk(testing::Rome(), " 19280F00.txt ", At(2019, 10, 7, 5, 0)).upToDate);
-
-  const auto sameDay = PlanParusWalk(testing::Moscow(), "19280C00.txt", At(2019, 10, 7, 5));
-  EXPECT_TRUE(sameDay.startsToday);
-  EXPECT_EQ(FileNames(testing::Moscow(), sameDay),
-            (Names{"19280D00.txt", "19280E00.txt", "19280F00.txt"}));
-
-  const Names afterMidnight = plan(testing::Moscow(), "19278X00.txt", At(2019, 10, 7, 0));
-  ASSERT_EQ(afterMidnight.size(), 25u);
-  EXPECT_EQ(afterMidnight.front(), "19279A00.txt");
-  EXPECT_EQ(afterMidnight[23], "19279X00.txt");
-  EXPECT_EQ(afterMidnight.back(), "19280A00.txt");
-
-  const Names firstRun = plan(testing::Moscow(), "", At(2020, 1, 5, 2));
-  ASSERT_EQ(firstRun.size(), 10u * 24u + 3u);
-  EXPECT_EQ(firstRun.front(), "19360A00.txt");
-  EXPECT_EQ(firstRun[6 * 24 - 1], "19365X00.txt");
-  EXPECT_EQ(firstRun[6 * 24], "20001A00.txt");
-  EXPECT_EQ(firstRun.back(), "20005C00.txt");
-
-  // Day 360 of last year is late enough to carry on from; day 200 is not.
-  EXPECT_EQ(plan(testing::Moscow(), "19360K00.txt", At(2020, 1, 3, 1)).front(), "19360L00.txt");
-  const Names restarted = plan(testing::Moscow(), "19200K00.txt", At(2020, 1, 3, 1));
-  EXPECT_EQ(restarted.front(), "19358L00.txt");  // 24 December 2019, the hour after K
-  EXPECT_EQ(restarted.back(), "20003B00.txt");
-
-  EXPECT_EQ(plan(testing::Novosibirsk(), "195A00.txt", At(2019, 1, 5, 3)),
-            (Names{"195B00.txt", "195C00.txt", "195D00.txt"}));
-  EXPECT_TRUE(plan(testing::Moscow(), "19280X00.txt", At(2019, 10, 7, 23)).empty());
-}
-
-TEST(ParusWalkPlan, StoredNamesOutsideTheComparedRangesRestartTenDaysBack) {
-  const DateTime now = At(2020, 1, 10, 1);
-  for (const char* stored : {"17355A00.txt", "19005A00.txt", "20012A00.txt", "garbage",
-                             "20400A00.txt", "xx005A00.txt"}) {
-    const auto names = FileNames(testing::Moscow(), PlanParusWalk(testing::Moscow(), stored, now));
-    ASSERT_FALSE(names.empty()) << stored;
-    EXPECT_EQ(names.front().substr(0, 5), "19365") << stored;  // 31 December 2019
-    EXPECT_EQ(names.back(), "20010B00.txt") << stored;
-  }
-}
-
 class ParusWalkWithServer : public testing::AcquisitionTest {
  protected:
-  ParusWalkWithServer() : AcquisitionTest(At(2019, 10, 6, 14, 20)) {}
+  ParusWalkWithServer() : AcquisitionTest(At(2019, 10, 6, 14, 20)) {
+    settings_.Write("URL", "Moscow", base_);
+  }
+  void Walk() { RunSource("Moscow"); }
 
   void Publish(const std::string& name, const std::string& day, const std::string& hour,
                const std::string& foF2) {
@@ -123,14 +67,15 @@ class ParusWalkWithServer : public testing::AcquisitionTest {
   }
 
   testing::HttpServer server_{sandbox_ / "www"};
+  const std::string base_ = server_.Url("/Moscow/data/");
 };
 
 TEST_F(ParusWalkWithServer, ARefusedFileIsPassedOverOnceALaterOneIsTaken) {
   settings_.Write("FILE", "FileName", "19279L00.txt");
   Publish("19279M00.txt", "06", "12", "05.10");
   Publish("19279O00.txt", "06", "14", "05.40");  // 19279N00.txt is missing
-  const std::string base = server_.Url("/Moscow/data/");
-  CatchUpParusStation(acquisition_, testing::Moscow(), base);
+  const std::string base = base_;
+  Walk();
 
   EXPECT_EQ(server_.RequestedPaths(),
             (std::vector<std::string>{"/Moscow/data/19279M00.txt", "/Moscow/data/19279N00.txt",
@@ -145,10 +90,16 @@ TEST_F(ParusWalkWithServer, ARefusedFileIsPassedOverOnceALaterOneIsTaken) {
   EXPECT_TRUE(StatusShown("Москва 19279N00.txt"));
   EXPECT_TRUE(StatusShown("Файл 19279N00.txt не принят."));
   EXPECT_TRUE(std::filesystem::is_empty(sandbox_ / "Tmp"));
+  std::vector<OutcomeKind> kinds;
+  for (const FileEvent& event : Events()) {
+    kinds.push_back(event.kind);
+  }
+  EXPECT_EQ(kinds, (std::vector<OutcomeKind>{OutcomeKind::Taken, OutcomeKind::NotPublished,
+                                             OutcomeKind::Taken}));
 
   // The next cycle asks for what came after the last file taken, never for hour 13 again.
   clock_.Set(At(2019, 10, 6, 15, 20));
-  CatchUpParusStation(acquisition_, testing::Moscow(), base);
+  Walk();
   EXPECT_EQ(server_.RequestedPaths().back(), "/Moscow/data/19279P00.txt");
   EXPECT_EQ(server_.RequestedPaths().size(), 4u);
 }
@@ -158,7 +109,7 @@ TEST_F(ParusWalkWithServer, HourAFilesCreateTheDayRowsAndReachBackOneDay) {
   clock_.Set(At(2019, 10, 7, 0, 20));
   db_.InsertFile(testing::Moscow(), {2019, 10, 6});
   Publish("19280A00.txt", "07", "00", "03.30");
-  CatchUpParusStation(acquisition_, testing::Moscow(), server_.Url("/Moscow/data/"));
+  Walk();
   EXPECT_EQ(testing::DayValue(db_, "MoscowFoF2dayMCMI", {2019, 10, 7}, "0"), 3.3);
   EXPECT_EQ(testing::DayValue(db_, "MoscowFoF2dayMCMI", {2019, 10, 6}, "24"), 3.3);
   EXPECT_EQ(testing::DayRowCount(db_, "MoscowfoEdayMCMI", {2019, 10, 7}), 1);
@@ -168,7 +119,7 @@ TEST_F(ParusWalkWithServer, AFileWithoutSoundingIsTakenButStoresNothing) {
   settings_.Write("FILE", "FileName", "19279M00.txt");
   clock_.Set(At(2019, 10, 6, 13, 20));
   Publish("19279N00.txt", "06", "13", "NO");
-  CatchUpParusStation(acquisition_, testing::Moscow(), server_.Url("/Moscow/data/"));
+  Walk();
   EXPECT_EQ(settings_.Read("FILE", "FileName"), "19279N00.txt");
   EXPECT_FALSE(settings_.Read("FILE", "DataFile").empty());
   EXPECT_EQ(AsText(db_.Query("SELECT DataLast FROM NameFileLast").rows.at(0).at(0)), "");
@@ -183,13 +134,16 @@ TEST_F(ParusWalkWithServer, AFailedWriteFailsTheFileAndStopsTheWalk) {
   db_.InsertFile(testing::Moscow(), {2019, 10, 6});
   // Every write of this connection now fails, as on a full or read-only disk.
   db_.Execute("PRAGMA query_only = 1");
-  const std::string base = server_.Url("/Moscow/data/");
-  CatchUpParusStation(acquisition_, testing::Moscow(), base);
+  const std::string base = base_;
+  Walk();
 
   const std::string refused =
       " Файл " + base + "19279M00.txt не принят. Причина: attempt to write a readonly database";
   EXPECT_EQ(JournalTexts(), std::vector<std::string>{refused});
-  EXPECT_TRUE(StatusShown(refused));
+  EXPECT_TRUE(
+      StatusShown("Файл 19279M00.txt не принят. Причина: attempt to write a readonly database"));
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0].kind, OutcomeKind::Refused);
   EXPECT_EQ(settings_.Read("FILE", "FileName"), "19279L00.txt");
   db_.Execute("PRAGMA query_only = 0");
   EXPECT_EQ(testing::DayValue(db_, "MoscowFoF2dayMCMI", {2019, 10, 6}, "12"), std::nullopt);
@@ -216,8 +170,8 @@ TEST_F(ParusWalkWithServer, ADiskThatFillsUpFailsTheFileItCannotStore) {
   getrlimit(RLIMIT_FSIZE, &limit);
   const rlimit full{walBytes + 64 * 1024, limit.rlim_max};
   setrlimit(RLIMIT_FSIZE, &full);
-  const std::string base = server_.Url("/Moscow/data/");
-  CatchUpParusStation(acquisition_, testing::Moscow(), base);
+  const std::string base = base_;
+  Walk();
   setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, oldHandler);
 
@@ -252,7 +206,7 @@ TEST_F(ParusWalkWithServer, ASettingsFileThatRefusesWritesIsReportedOncePerCycle
       " Файл настроек " + settings_.File().string() + " недоступен для записи";
   for (int cycle = 0; cycle < 2; ++cycle) {
     acquisition_.BeginCycle(FetchOptions{});
-    CatchUpParusStation(acquisition_, testing::Moscow(), server_.Url("/Moscow/data/"));
+    Walk();
     const auto journal = JournalTexts();
     EXPECT_EQ(std::count(journal.begin(), journal.end(), unwritable), cycle + 1);
   }

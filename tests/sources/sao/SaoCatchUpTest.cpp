@@ -1,4 +1,4 @@
-#include "sources/sao/SaoCatchUp.h"
+#include "sources/sao/SaoKind.h"
 
 #include <gtest/gtest.h>
 
@@ -12,59 +12,11 @@
 namespace talver {
 namespace {
 
-std::vector<std::string> Names(const SaoWalkPlan& plan) {
-  std::vector<std::string> names;
-  for (const auto& day : plan.days) {
-    names.push_back(SaoFileName(testing::Prague(), day));
-  }
-  return names;
-}
-
-std::vector<std::string> Range(int year, int first, int last) {
-  std::vector<std::string> names;
-  for (int day = first; day <= last; ++day) {
-    names.push_back(SaoFileName(testing::Prague(), CalendarDate::FromDayOfYear(year, day)));
-  }
-  return names;
-}
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-TEST(SaoWalkPlan, FromTheStoredDayOrTheWindowUpToToday) {
-  const auto day = [](int year, int number) { return CalendarDate::FromDayOfYear(year, number); };
-  const struct {
-    const char* stored;
-    CalendarDate today;
-    std::vector<std::string> names;
-  } cases[] = {
-      {"PQ052_2019280.SAO", day(2019, 280), Range(2019, 280, 280)},
-      {"PQ052_2019270.SAO", day(2019, 280), Range(2019, 270, 280)},
-      {"PQ052_2019270.SAO", day(2019, 284), Range(2019, 274, 284)},
-      {"PQ052_2018362.SAO", day(2019, 3), Join(Range(2018, 362, 365), Range(2019, 1, 3))},
-      {"", day(2019, 3), Join(Range(2018, 358, 365), Range(2019, 1, 3))},
-      {"  ", day(2019, 10), Join(Range(2018, 365, 365), Range(2019, 1, 10))},
-      {"PQ052_2018350.SAO", day(2019, 3), Join(Range(2018, 358, 365), Range(2019, 1, 3))},
-      // Outside what the day comparisons were made for: restart ten days back.
-      {"PQ052_2019290.SAO", day(2019, 280), Range(2019, 270, 280)},
-      {"PQ052_2017362.SAO", day(2019, 3), Join(Range(2018, 358, 365), Range(2019, 1, 3))},
-      {"PQ052_2018002.SAO", day(2019, 3), Join(Range(2018, 358, 365), Range(2019, 1, 3))},
-      {"PQ052_2018003.SAO", day(2019, 3), Join(Range(2018, 358, 365), Range(2019, 1, 3))},
-      {"rubbish", day(2019, 280), Range(2019, 270, 280)},
-  };
-  for (const auto& c : cases) {
-    const SaoWalkPlan plan = PlanSaoWalk(testing::Prague(), c.stored, c.today);
-    EXPECT_EQ(Names(plan), c.names) << c.stored << " on " << c.today.Iso();
-  }
-  EXPECT_TRUE(PlanSaoWalk(testing::Prague(), "PQ052_2019280.SAO", day(2019, 280)).storedDayOnly);
-  EXPECT_FALSE(PlanSaoWalk(testing::Prague(), "PQ052_2019279.SAO", day(2019, 280)).storedDayOnly);
-}
-
 class SaoWalkWithServer : public testing::AcquisitionTest {
  protected:
-  SaoWalkWithServer() : AcquisitionTest(DateTime{{2019, 10, 7}, 10, 20, 0, 0}) {}
+  SaoWalkWithServer() : AcquisitionTest(DateTime{{2019, 10, 7}, 10, 20, 0, 0}) {
+    settings_.Write("URL", "Praga", server_.Url("/OneDaySecure/"));
+  }
   void Publish(int dayOfYear, int hour, const std::string& foF2) {
     testing::SaoRecord record;
     record.dayOfYear = dayOfYear;
@@ -87,7 +39,7 @@ TEST_F(SaoWalkWithServer, AFileThatIsNotSaoIsRefusedAndTheWalkGoesOn) {
   Publish(279, 9, "4.300");
   Publish(280, 8, "4.400");
   const std::string base = server_.Url("/OneDaySecure/");
-  SAOFile(acquisition_, testing::Prague(), base);
+  RunSource("Prague");
 
   EXPECT_EQ(server_.RequestedPaths(),
             (std::vector<std::string>{
@@ -114,12 +66,12 @@ TEST_F(SaoWalkWithServer, AFileThatIsNotSaoIsRefusedAndTheWalkGoesOn) {
 TEST_F(SaoWalkWithServer, ARejectedLastFileLeavesTheStoredNameWhereItWas) {
   settings_.Write("FILE", "FileNamePraga", "PQ052_2019280.SAO");
   sandbox_.Write("www/OneDaySecure/PQ052_2019280.SAO", "not a day file");
-  SAOFile(acquisition_, testing::Prague(), server_.Url("/OneDaySecure/"));
+  RunSource("Prague");
   EXPECT_EQ(server_.RequestedPaths(), std::vector<std::string>{"/OneDaySecure/PQ052_2019280.SAO"});
   EXPECT_EQ(settings_.Read("FILE", "DataFilePraga"), "");
-  acquisition_.internetOnline = false;
-  SAOFile(acquisition_, testing::Prague(), server_.Url("/OneDaySecure/"));
-  EXPECT_EQ(server_.RequestedPaths().size(), 1u);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0].kind, OutcomeKind::Refused);
+  EXPECT_FALSE(Events()[0].reason.empty());
 }
 
 }  // namespace

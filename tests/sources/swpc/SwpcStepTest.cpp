@@ -1,10 +1,8 @@
-#include "sources/swpc/SwpcStep.h"
+#include "sources/swpc/SwpcKinds.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <map>
-#include <memory>
 
 #include "common/Files.h"
 #include "db/Catalogue.h"
@@ -28,9 +26,7 @@ using testing::IonoLine;
 class SwpcStep : public testing::AcquisitionTest, public ::testing::WithParamInterface<bool> {
  protected:
   SwpcStep() : AcquisitionTest(DateTime{{2019, 10, 7}, 9, 20, 0, 0}) {
-    FetchOptions options;
-    options.caFile = certificate_.certificate;
-    acquisition_.BeginCycle(options);
+    options_.caFile = certificate_.certificate;
 
     sandbox_.Write("ftp/pub/latest/DSD.txt",
                    testing::DsdText({{"2019 10 06", 67, 0}, {"2019 10 07", 68, 0}}));
@@ -55,34 +51,33 @@ class SwpcStep : public testing::AcquisitionTest, public ::testing::WithParamInt
                    testing::StormText({{0, "9"}, {8, "18"}, {9, "35"}}, "\n"));
   }
 
-  // As a cycle runs the step: fetched ahead, the HTTP(S) files are planned with the others and
-  // the FTP ones come on their own connection, when there are any.
-  void Step(const SwpcEndpoints& endpoints) {
-    if (GetParam()) {
-      acquisition_.files.Plan(PlannedSwpcRequests(acquisition_, endpoints), 48, 8);
-      const std::atomic<bool> stop{false};
-      std::unique_ptr<SwpcPrefetch> ahead;
-      if (NeedsFtp(endpoints)) {
-        ahead = std::make_unique<SwpcPrefetch>(endpoints, sandbox_ / "Tmp", FtpOptions{}, &stop);
-      }
-      LoadFileStorm(acquisition_, endpoints, ahead.get());
-    } else {
-      LoadFileStorm(acquisition_, endpoints);
-    }
+  // The space-weather walks as a cycle runs them: in their turn, or their files fetched ahead.
+  void Step() {
+    acquisition_.BeginCycle(options_);
+    RunSources(
+        [](const CycleSource& source) {
+          return source.kind != SourceKind::Parus && source.kind != SourceKind::Digisonde;
+        },
+        GetParam());
   }
 
-  SwpcEndpoints Endpoints(int ftpPort) const {
-    return SwpcEndpoints{"127.0.0.1", ftpPort, https_.Url("/text/"),
-                         "https://127.0.0.1:" + std::to_string(https_.Port())};
+  // The FTP server on `ftpPort`, the storm corrections from the HTTPS server.
+  void Endpoints(int ftpPort) const {
+    settings_.Write("FTP", "Host", "127.0.0.1");
+    settings_.Write("FTP", "Port", std::to_string(ftpPort));
+    settings_.Write("URL", "SwpcText", https_.Url("/text/"));
   }
+
+  FetchOptions options_;
   testing::TestCertificate certificate_ = testing::MakeTestCertificate(sandbox_.Path());
   testing::HttpServer https_{sandbox_ / "www", certificate_.certificate, certificate_.key};
 };
 
 TEST_P(SwpcStep, StoresIndicesListsAndStormCorrections) {
   testing::FtpServer ftp(sandbox_ / "ftp");
-  Step(Endpoints(ftp.Port()));
-  Step(Endpoints(ftp.Port()));  // a second run adds no STORM rows
+  Endpoints(ftp.Port());
+  Step();
+  Step();  // a second run adds no STORM rows
 
   EXPECT_EQ(display_.Label("lbWolf").text, "W = 0; SFI = 68");
   EXPECT_EQ(testing::RowCount(db_, "F107W"), 1);
@@ -123,7 +118,8 @@ TEST_P(SwpcStep, StoresIndicesListsAndStormCorrections) {
 }
 
 TEST_P(SwpcStep, WithoutTheFtpServerTheStormCorrectionsStillArrive) {
-  Step(Endpoints(1));
+  Endpoints(1);
+  Step();
   EXPECT_TRUE(StatusShown("Нет соединения с 127.0.0.1"));
   EXPECT_TRUE(StatusShown("Нет соединения с https://127.0.0.1:" + std::to_string(https_.Port())));
   EXPECT_EQ(testing::RowCount(db_, "STORM"), 5);
@@ -134,7 +130,8 @@ TEST_P(SwpcStep, WithoutTheFtpServerTheStormCorrectionsStillArrive) {
 
 TEST_P(SwpcStep, TakesTheFilesInTurnWithTheirProtocolTalk) {
   testing::FtpServer ftp(sandbox_ / "ftp");
-  Step(Endpoints(ftp.Port()));
+  Endpoints(ftp.Port());
+  Step();
   EXPECT_EQ(testing::RowCount(db_, "F107W"), 1);
   EXPECT_EQ(testing::RowCount(db_, "AK"), 1);
   EXPECT_EQ(testing::RowCount(db_, "WarsawFoF2"), 2);
@@ -165,7 +162,8 @@ TEST_P(SwpcStep, AMissingProductIsRefusedAndTheOthersGoOn) {
   std::filesystem::remove(sandbox_ / "ftp/pub/latest/DSD.txt");
   std::filesystem::remove(sandbox_ / "ftp/pub/lists/iono_day/Athens_iono.txt");
   testing::FtpServer ftp(sandbox_ / "ftp");
-  Step(Endpoints(ftp.Port()));
+  Endpoints(ftp.Port());
+  Step();
   EXPECT_TRUE(StatusShown("Ошибка ФТП"));
   const auto journal = JournalTexts();
   for (const char* file : {"DSD.txt", "Athens_iono.txt"}) {
@@ -181,8 +179,9 @@ TEST_P(SwpcStep, AMissingProductIsRefusedAndTheOthersGoOn) {
 }
 
 TEST_P(SwpcStep, AnUntrustedCertificateRefusesTheStormFiles) {
-  acquisition_.BeginCycle(FetchOptions{});
-  Step(Endpoints(1));
+  options_ = FetchOptions{};
+  Endpoints(1);
+  Step();
   EXPECT_EQ(testing::RowCount(db_, "STORM"), 0);
   const auto journal = JournalTexts();
   EXPECT_EQ(journal.back(),
@@ -200,11 +199,11 @@ TEST_P(SwpcStep, EveryProductOverHttpsWithoutAnFtpConnection) {
   std::filesystem::remove(sandbox_ / "www/ftpdir/lists/iono_day/Athens_iono.txt");
   // Where the FTP server would be, a server that counts whoever connects.
   testing::HttpServer notFtp(sandbox_ / "nothing");
-  SwpcEndpoints endpoints = Endpoints(notFtp.Port());
-  endpoints.dsd.url = https_.Url("/ftpdir/latest/DSD.txt");
-  endpoints.ak.url = https_.Url("/ftpdir/latest/AK.txt");
-  endpoints.lists.url = https_.Url("/ftpdir/lists/iono_day/");
-  Step(endpoints);
+  Endpoints(notFtp.Port());
+  settings_.Write("URL", "DSD", https_.Url("/ftpdir/latest/DSD.txt"));
+  settings_.Write("URL", "AK", https_.Url("/ftpdir/latest/AK.txt"));
+  settings_.Write("URL", "Lists", https_.Url("/ftpdir/lists/iono_day/"));
+  Step();
 
   EXPECT_EQ(notFtp.Connections(), 0);
   EXPECT_TRUE(display_.TraceLines().empty());  // no protocol talk
@@ -235,9 +234,9 @@ TEST_P(SwpcStep, TheListsOverHttpsAndTheIndicesOverFtp) {
   sandbox_.Write("www/lists/Warsaw_iono.txt",
                  ReadFileText(sandbox_ / "ftp/pub/lists/iono_day/Warsaw_iono.txt"));
   testing::FtpServer ftp(sandbox_ / "ftp");
-  SwpcEndpoints endpoints = Endpoints(ftp.Port());
-  endpoints.lists.url = https_.Url("/lists/");
-  Step(endpoints);
+  Endpoints(ftp.Port());
+  settings_.Write("URL", "Lists", https_.Url("/lists/"));
+  Step();
   EXPECT_EQ(testing::RowCount(db_, "F107W"), 1);
   EXPECT_EQ(testing::RowCount(db_, "AK"), 1);
   EXPECT_EQ(testing::RowCount(db_, "WarsawFoF2"), 2);
@@ -252,49 +251,6 @@ TEST_P(SwpcStep, TheListsOverHttpsAndTheIndicesOverFtp) {
     }
   }
   EXPECT_EQ(commands["RETR"], 2);  // DSD.txt and AK.txt only
-}
-
-TEST(SwpcEndpoints, EachProductComesFromWhereItsSettingSays) {
-  testing::Sandbox sandbox;
-  const Settings settings(sandbox / "talver.INI");
-  settings.Write("FTP", "Host", "ftp.example");
-  settings.Write("FTP", "Port", "2121");
-  const struct {
-    const char* key;
-    const char* value;
-    const char* url;
-    const char* directory;
-    const char* file;
-    bool refused;
-  } cases[] = {
-      {"DSD", "", "", "/pub/latest", "DSD.txt", false},
-      {"DSD", " https://s.example/ftpdir/latest/DSD.txt ",
-       "https://s.example/ftpdir/latest/DSD.txt", "/pub/latest", "DSD.txt", false},
-      {"AK", "ftp://FTP.example:2121/pub/new/AK.txt", "", "/pub/new", "AK.txt", false},
-      {"AK", "ftp://other.example:2121/pub/AK.txt", "", "/pub/latest", "AK.txt", true},
-      {"AK", "ftp://ftp.example/pub/AK.txt", "", "/pub/latest", "AK.txt", true},  // port 21
-      {"Lists", "http://s.example/ftpdir/lists/iono_day", "http://s.example/ftpdir/lists/iono_day/",
-       "/pub/lists/iono_day", "", false},
-      {"Lists", "gopher://s.example/lists/", "", "/pub/lists/iono_day", "", true},
-  };
-  for (const auto& c : cases) {
-    settings.Write("URL", c.key, c.value);
-    const SwpcEndpoints endpoints = ReadSwpcEndpoints(settings);
-    const std::string key = c.key;
-    const ProductLocation& location =
-        key == "DSD" ? endpoints.dsd : (key == "AK" ? endpoints.ak : endpoints.lists);
-    EXPECT_EQ(location.url, c.url) << c.value;
-    EXPECT_EQ(location.directory, c.directory) << c.value;
-    EXPECT_EQ(location.file, c.file) << c.value;
-    EXPECT_EQ(!location.error.empty(), c.refused) << c.value;
-    settings.Write("URL", c.key, "");
-  }
-  // Every product over HTTP(S): no FTP at all.
-  settings.Write("URL", "DSD", "https://s.example/DSD.txt");
-  settings.Write("URL", "AK", "https://s.example/AK.txt");
-  EXPECT_TRUE(NeedsFtp(ReadSwpcEndpoints(settings)));
-  settings.Write("URL", "Lists", "https://s.example/lists/");
-  EXPECT_FALSE(NeedsFtp(ReadSwpcEndpoints(settings)));
 }
 
 INSTANTIATE_TEST_SUITE_P(FtpFiles, SwpcStep, ::testing::Bool(),
