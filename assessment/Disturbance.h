@@ -25,8 +25,9 @@ DisturbanceClass Classify(double q);
 // q × 100 rounded to four significant digits, with one decimal: -0.2246 gives "-22.5".
 std::string PercentText(double q);
 
-// SostoyanieIONO: Label16, lbSostIono and shSost for the source at `sourceIndex`; dates come
-// from the local clock, the hour from the UT clock. Sources without a table change nothing.
+// SostoyanieIONO: shows the state of the ionosphere: Label16, lbSostIono and shSost for the source
+// at `sourceIndex`; dates come from the local clock, the hour from the UT clock. Sources without a
+// table change nothing.
 void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const Clock& clock);
 
 // The same from the profile of today already read, at UT hour `hour`.

@@ -32,8 +32,8 @@ struct FreshnessView {
 };
 FreshnessView FreshnessOf(const FreshnessStamp& stamp, const DateTime& nowUtc);
 
-// LastData: the foF2 chart and lbDanny for the source at `sourceIndex`, then the state of the
-// ionosphere.
+// LastData: shows how fresh the selected source is: the foF2 chart and lbDanny for the source at
+// `sourceIndex`, then the state of the ionosphere.
 void LastData(Database& database, Display& display, int sourceIndex, const Clock& clock);
 
 }  // namespace talver

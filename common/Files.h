@@ -10,7 +10,7 @@ namespace talver {
 // Size in bytes; -1 when no such file exists.
 std::int64_t FileSizeBytes(const std::filesystem::path& file);
 
-// Deletes every file in folder/"Tmp" (the folders in it are left alone).
+// TmpClean: deletes every file in folder/"Tmp" (the folders in it are left alone).
 void TmpClean(const std::filesystem::path& folder);
 
 // The whole file as bytes; throws std::runtime_error when it cannot be read.

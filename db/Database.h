@@ -51,20 +51,20 @@ class Database {
   std::string NewestFirst(const TableDef& table) const { return RowOrder(table, " DESC"); }
   std::string OldestFirst(const TableDef& table) const { return RowOrder(table, ""); }
 
-  // Executes one statement and discards any error: for the exit sequence, where nothing is
+  // VvodDan: executes one statement and discards any error: for the exit sequence, where nothing is
   // left to report to.
   void VvodDan(std::string_view sql, const std::vector<SqlValue>& params = {}) noexcept;
 
-  // Writes one value into the day row (year, month, day) of a table; with a previous day,
-  // also into its last column ("24"). A value text that is not a plain number, a table or
+  // VvodDanBD: writes one value into the day row (year, month, day) of a table; with a previous
+  // day, also into its last column ("24"). A value text that is not a plain number, a table or
   // column the catalogue does not hold, or a table this database lacks, writes nothing. A
   // statement that fails raises DatabaseError.
   void VvodDanBD(std::string_view table, int year, int month, int day, std::string_view column,
                  std::string_view value,
                  const std::optional<CalendarDate>& previousDay = std::nullopt);
 
-  // Creates the missing day rows of a date in a Parus station's tables, found by Year, Month
-  // and Day. Raises DatabaseError.
+  // InsertFile: creates the missing day rows of a date in a Parus station's tables, found by Year,
+  // Month and Day. Raises DatabaseError.
   void InsertFile(const Station& station, const CalendarDate& date);
 
   // Creates the day row of a date when the table has none with that Data. Raises

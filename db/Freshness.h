@@ -18,8 +18,8 @@ struct FreshnessStamp {
   bool operator==(const FreshnessStamp&) const = default;
 };
 
-// LastTimeData: stores the stamp (at most 20 characters of each text) in the source's two
-// columns of every row. Raises DatabaseError when the update fails.
+// LastTimeData: stores a source's newest date and time: the stamp (at most 20 characters of each
+// text) in the source's two columns of every row. Raises DatabaseError when the update fails.
 void LastTimeData(Database& database, const FreshnessColumns& columns, const FreshnessStamp& stamp);
 
 // The source's two columns of the last row; empty texts for NULL or an empty table. Raises

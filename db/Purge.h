@@ -18,8 +18,8 @@ CalendarDate PurgeCutOff(const CalendarDate& localToday);
 // The purged tables, in the order the purge visits them.
 std::vector<std::string> PurgedTables();
 
-// Deletes every row dated before the cut-off from each purged table; a failing statement
-// is skipped and the purge goes on.
+// btnClearDanClick: the retention purge. Deletes every row dated before the cut-off from each
+// purged table; a failing statement is skipped and the purge goes on.
 void btnClearDanClick(Database& database, const CalendarDate& localToday);
 
 }  // namespace talver

@@ -24,7 +24,7 @@ namespace talver {
 
 namespace {
 
-// Memory the cycle freed goes back to the system between sources.
+// RamClean: hands the memory the cycle freed back to the system, between sources.
 void RamClean() {
   malloc_trim(0);
 }

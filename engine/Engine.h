@@ -92,26 +92,31 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // FormCreate: the start-up sequence. Unless Ready, the engine idles with its clocks but
+  // FormCreate: runs the start-up sequence. Unless Ready, the engine idles with its clocks but
   // never downloads.
   StartUp FormCreate();
 
-  // LoadINI: one acquisition cycle. A request while one runs is refused.
+  // LoadINI: runs one acquisition cycle. A request while one runs is refused.
   void LoadINI();
 
+  // TimeNextZapusk: arms the countdown to the next HH:15 UTC.
   void TimeNextZapusk();
+  // TimerNextTimer: one second of the countdown; at its end, a cycle.
   void TimerNextTimer();
+  // TimerLoadINITimer: the first cycle, shortly after start-up.
   void TimerLoadINITimer();
+  // TimerInetTimer: the internet monitor; while online it re-arms the countdown.
   void TimerInetTimer();
+  // TimerMemoTimer: hands freed memory back to the system.
   void TimerMemoTimer();
 
-  // The button "Загрузить ионосферные данные ".
+  // btnZagruzIONOClick: the button "Загрузить ионосферные данные ": a cycle now, when online.
   void btnZagruzIONOClick();
-  // A pick in the source list.
+  // cmbIstDanClick: a pick in the source list, stored and assessed.
   void cmbIstDanClick(int index);
-  // "Очистить журнал".
+  // btnClearClick: "Очистить журнал".
   void btnClearClick();
-  // Shows the journal size in LogSize.
+  // btnSizeClick: shows the journal size in LogSize.
   void btnSizeClick();
   // Exit: the storm table emptied, the retention purge, the closing journal line.
   void ExitSequence();
@@ -135,7 +140,9 @@ class Engine {
   void Guarded(const std::string& step, const std::function<void()>& work);
   // The settings as they read now; a key outside its limits is named in the journal once.
   Config CurrentConfig();
+  // InetConnectProverka: the internet check at start-up.
   void InetConnectProverka();
+  // FolderCreate: makes the working folder Tmp.
   void FolderCreate();
   void ShowInternetState();
   void RunCycleSteps();

@@ -128,7 +128,7 @@ Config ReadConfig(const Settings& settings) {
   return config;
 }
 
-void SaveFilePosition(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
+void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
                       std::string_view fileName, const DateTime& nowUtc) {
   const std::string time = nowUtc.Text();
   settings.Write("FILE", {{fileKey, fileName}, {dateKey, time}});

@@ -88,8 +88,8 @@ struct Config {
 // whole.
 Config ReadConfig(const Settings& settings);
 
-// SaveIni: a station's last file taken and the UTC time of taking it, in one write.
-void SaveFilePosition(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
+// SaveIni: records a station's last file taken and the UTC time of taking it, in one write.
+void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
                       std::string_view fileName, const DateTime& nowUtc);
 
 // A pick in the source list ([BDIONO] IstDan).

@@ -36,7 +36,9 @@ class Journal {
   void SetFileName(const std::filesystem::path& file);
   void SetActive(bool active) { active_ = active; }
 
+  // AddJournalLine: adds a record and writes it to the file.
   void AddJournalLine(std::string_view title, std::string_view text);
+  // ClearJournal: removes every record and empties the file.
   void ClearJournal();
 
   const std::vector<JournalRecord>& Records() const { return records_; }

@@ -98,4 +98,14 @@ class Kind {
 // The kind of a catalogue entry.
 const Kind& KindOf(SourceKind kind);
 
+// What a parser returns; its own error (`FormatError`) refuses the file with its words.
+template <typename FormatError, typename Parse>
+auto ReadOrRefuse(Parse parse) -> decltype(parse()) {
+  try {
+    return parse();
+  } catch (const FormatError& error) {
+    throw RejectedFile(error.what());
+  }
+}
+
 }  // namespace talver

@@ -88,16 +88,16 @@ void ShowProtocol(Acquisition& acquisition, const std::vector<ProtocolLine>& pro
   }
 }
 
-struct TakenFile {
+struct LoadedFile {
   FileEvent event;
   bool endsWalk = false;  // its values could not be stored: the walk stays on it
 };
 
-// One file in its turn: taken from the transfers, read by its kind, stored in one
-// transaction committed before the file is recorded as taken.
-TakenFile TakeFile(Acquisition& acquisition, const Kind& kind, const Walk& walk,
+// LoadFileInet: one file in its turn, taken from the transfers (fetched ahead, or now), read
+// by its kind and stored in one transaction committed before the file is recorded as taken.
+LoadedFile LoadFileInet(Acquisition& acquisition, const Kind& kind, const Walk& walk,
                    const FileRequest& request) {
-  TakenFile taken;
+  LoadedFile taken;
   FileEvent& event = taken.event;
   event.file = request.fileName;
   event.address = request.url;
@@ -274,7 +274,7 @@ void RunWalk(Acquisition& acquisition, const CyclePlan& plan, std::size_t index)
     if (counts) {
       acquisition.progress.Advance();
     }
-    TakenFile taken;
+    LoadedFile taken;
     if (file.settled) {
       taken.event = *file.settled;
     } else {
@@ -283,8 +283,8 @@ void RunWalk(Acquisition& acquisition, const CyclePlan& plan, std::size_t index)
         display.SetStatus(file.status);
       }
       try {
-        kind.Prepare(acquisition, file.request);
-        taken = TakeFile(acquisition, kind, walk, file.request);
+        kind.Prepare(acquisition, file.request);  // in a transaction of its own
+        taken = LoadFileInet(acquisition, kind, walk, file.request);
       } catch (const DatabaseError& error) {
         taken.event.kind = OutcomeKind::Refused;
         taken.event.file = file.request.fileName;
@@ -322,7 +322,7 @@ void RunWalk(Acquisition& acquisition, const CyclePlan& plan, std::size_t index)
 void RecordTakenFile(Acquisition& acquisition, const FileRequest& request) {
   const Station& station = *request.station;
   try {
-    SaveFilePosition(acquisition.settings, station.web.fileNameKey, station.web.fileDateKey,
+    SaveIni(acquisition.settings, station.web.fileNameKey, station.web.fileDateKey,
                      request.fileName, acquisition.clock.NowUtc());
   } catch (const SettingsError& error) {
     acquisition.ReportOnce(error.what());

@@ -37,10 +37,10 @@ struct ParusRecord {
 inline constexpr std::array<Parameter, 5> kParusParameters{
     Parameter::FoF2, Parameter::M3000, Parameter::FoF1, Parameter::Es, Parameter::FoE};
 
-// ZagruzkaDannyh: reads line 0 (date at "DATE:", hour at "(UT):") and the values from their
-// fixed lines and columns. A text without a readable date and hour on line 0 (a web page, an
-// empty body) raises ParusFormatError; a station file too short for the value positions
-// carries no usable sounding.
+// ZagruzkaDannyh: reads one hourly Parus file: line 0 (date at "DATE:", hour at "(UT):") and
+// the values from their fixed lines and columns. A text without a readable date and hour on line 0
+// (a web page, an empty body) raises ParusFormatError; a station file too short for the value
+// positions carries no usable sounding.
 ParusRecord ZagruzkaDannyh(std::string_view text);
 
 // Writes each value into the station's table of it, in the hour's column of the record's day;

@@ -5,9 +5,8 @@
 #include "common/Text.h"
 #include "db/Database.h"
 #include "services/Trace.h"
+#include "sources/Acquisition.h"
 #include "sources/CatchUp.h"
-#include "sources/FileNaming.h"
-#include "sources/Walk.h"
 #include "sources/parus/ParusFile.h"
 
 namespace talver {
@@ -20,42 +19,31 @@ std::string TwoDigitYear(int year) {
   return buffer;
 }
 
-class Parus final : public Kind {
+class Parus final : public SeriesKind {
  public:
+  std::string Opening() const override { return "Загрузка данных"; }
+
   // From the hour after the stored file, or from 00 UT ten days back, up to the current hour.
-  Walk Plan(const CycleSource& source, const PlanContext& context) const override {
-    const Station& station = *source.station;
-    Walk walk;
-    walk.name = station.displayName;
-    walk.station = &station;
-    walk.opening = "Загрузка данных";
-    walk.countsFiles = true;
-    walk.keepsPosition = true;
-    const StationNaming naming(context.config, station);
-    if (!naming.Usable()) {
-      walk.refused = naming.Why();
-      return walk;
-    }
-    const FileNameTemplate* names = naming.Template();
+  void PlanFiles(SeriesWalk& series, const PlanContext& context) const override {
+    const Station& station = series.station;
     const DateTime now = context.nowUtc;
     const CalendarDate today = now.date;
-    const std::string stored(Trim(context.config.LastFile(station.web.fileNameKey)));
     CalendarDate start = today.AddDays(-station.windowDays);
     int firstHour = 0;
-    if (!stored.empty()) {
-      if (!names && stored == FileNameZapusk(now)) {
-        return walk;  // the current hour's file is the last one taken
+    if (!series.stored.empty()) {
+      if (!series.names && series.stored == FileNameZapusk(now)) {
+        return;  // the current hour's file is the last one taken
       }
       int year = -1;
       int day = 0;
-      if (names) {
-        if (const auto position = names->Read(stored)) {
+      if (series.names) {
+        if (const auto position = series.names->Read(series.stored)) {
           year = position->year;
           day = position->dayOfYear;
           firstHour = position->hour + 1;
         }
       } else {
-        const StoredParusPosition position = ReadStoredParusName(station, stored);
+        const StoredParusPosition position = ReadStoredParusName(station, series.stored);
         year = position.year2 >= 0 ? 2000 + position.year2 : -1;
         day = position.dayNumber;
         firstHour = position.hour + 1;  // also where the walk restarts
@@ -65,55 +53,42 @@ class Parus final : public Kind {
       }
     }
     const bool startsToday = start == today;
-    const std::string base = context.config.url.Station(station.web.urlKey, station.web.defaultUrl);
     for (CalendarDate day = start; day <= today; day = day.AddDays(1)) {
       const int last = day == today ? now.hour : 23;
       for (int hour = day == start ? firstHour : 0; hour <= last; ++hour) {
-        WalkFile file;
-        FileRequest& request = file.request;
-        request.station = &station;
-        request.fileName = names ? names->Name(day, hour) : ParusFileName(station, day, hour);
-        request.url = base + request.fileName;
-        request.date = day;
-        request.hour = hour;
+        std::string name =
+            series.names ? series.names->Name(day, hour) : ParusFileName(station, day, hour);
+        WalkFile file = series.File(day, hour, name, station.displayName + " " + name);
         if (hour == 0) {
-          request.previousDay = day.AddDays(-1);
+          file.request.previousDay = day.AddDays(-1);
         }
-        file.status = station.displayName + " " + request.fileName;
         if (startsToday) {
           file.statusAfter = std::string(kLoadedWaitingText);
         }
-        walk.files.push_back(std::move(file));
+        series.walk.files.push_back(std::move(file));
       }
     }
-    return walk;
   }
 
   // InsertFile for the 00 UT file's day, whether or not the file comes: the day's later files
   // need the rows.
   void Prepare(Acquisition& acquisition, const FileRequest& file) const override {
     if (file.previousDay) {
+      Transaction transaction(acquisition.database);
       acquisition.database.InsertFile(*file.station, file.date);
+      transaction.Commit();
     }
   }
 
   Acceptance Read(Acquisition& acquisition, const FileRequest& file,
                   std::string_view text) const override {
-    ParusRecord record;
-    try {
-      record = ZagruzkaDannyh(text);
-    } catch (const ParusFormatError& error) {
-      throw RejectedFile(error.what());
-    }
-    Acceptance acceptance;
-    acceptance.store = [&acquisition, file, record] {
-      WriteParusRecord(acquisition.database, *file.station, record, file.previousDay);
-      if (record.accepted) {
-        StoreFreshness(acquisition, *file.station, record.newest, file.fileName);
-      }
-    };
-    acceptance.recorded = [&acquisition, file] { RecordTakenFile(acquisition, file); };
-    return acceptance;
+    const ParusRecord record = ReadOrRefuse<ParusFormatError>([&] { return ZagruzkaDannyh(text); });
+    return SeriesFile(
+        acquisition, file,
+        [&acquisition, file, record] {
+          WriteParusRecord(acquisition.database, *file.station, record, file.previousDay);
+        },
+        record.accepted ? std::optional(record.newest) : std::nullopt);
   }
 };
 

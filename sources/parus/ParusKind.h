@@ -15,7 +15,7 @@ namespace talver {
 // "19280F00.txt" (Moscow, Rome: the day in three digits) or "195A00.txt" (Novosibirsk).
 std::string ParusFileName(const Station& station, const CalendarDate& day, int hour);
 
-// FileNameZapusk: the file of the current UT hour with the day number without zeros.
+// FileNameZapusk: names the file of the current UT hour with the day number without zeros.
 std::string FileNameZapusk(const DateTime& nowUtc);
 
 struct StoredParusPosition {

@@ -41,9 +41,9 @@ struct SaoDay {
   FreshnessStamp newest;
 };
 
-// ZagruzkaDannyhDigizond: the complete records of day `dayOfYear` of `year` (four digits);
-// records cut short or dated otherwise are left out and named. Raises SaoFormatError when the
-// file holds no complete record of that day.
+// ZagruzkaDannyhDigizond: reads one SAO day file: the complete records of day `dayOfYear` of `year`
+// (four digits); records cut short or dated otherwise are left out and named. Raises SaoFormatError
+// when the file holds no complete record of that day.
 SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear);
 
 // Creates the station's seven day rows of the date (also when no value came), then writes

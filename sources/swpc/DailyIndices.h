@@ -29,8 +29,9 @@ struct DailySolarData {
 // file without one.
 DailySolarData ParseDsd(std::string_view text);
 
-// ZagruzkaF107W: lbWolf "W = …; SFI = …", and the one row of the solar-index table (inserted into
-// an empty table, otherwise overwritten). A failed write raises DatabaseError.
+// ZagruzkaF107W: stores and shows the solar flux and sunspot number: lbWolf "W = …; SFI = …", and
+// the one row of the solar-index table (inserted into an empty table, otherwise overwritten). A
+// failed write raises DatabaseError.
 void ZagruzkaF107W(Database& database, Display& display, const DailySolarData& data);
 
 struct DailyGeomagneticData {
@@ -41,10 +42,10 @@ struct DailyGeomagneticData {
 // The 37th line of AK.txt. Raises IndexFileError when the file is shorter.
 DailyGeomagneticData ParseAk(std::string_view text);
 
-// ZagruzkaAK: ApText := the A index; KiText := the last K that is not -1; a row dated the
-// local day in the daily-index table, which keeps at most two rows. A K that is not a whole number
-// raises IndexFileError after ApText (and KiText as far as it got) changed, and leaves the table
-// alone; a failed write raises DatabaseError.
+// ZagruzkaAK: stores the daily Ap and its K indices: ApText := the A index; KiText := the last K
+// that is not -1; a row dated the local day in the daily-index table, which keeps at most two rows.
+// A K that is not a whole number raises IndexFileError after ApText (and KiText as far as it got)
+// changed, and leaves the table alone; a failed write raises DatabaseError.
 void ZagruzkaAK(Database& database, const DailyGeomagneticData& data,
                 const CalendarDate& localToday, std::string& apText, std::string& kiText);
 

@@ -48,7 +48,8 @@ GeomagneticState GeomagneticStateOf(int hap);
 void ShowStormState(Display& display, const StormLines& today, const CalendarDate& utcToday,
                     const std::string& apText, const std::string& kiText);
 
-// StormInetOff: lbAp and lbApSost from the last storm row, while there is no internet.
+// StormInetOff: shows the stored geomagnetic state while offline: lbAp and lbApSost from the last
+// storm row, while there is no internet.
 void StormInetOff(Database& database, Display& display, const std::string& kiText);
 
 inline constexpr std::string_view kNoStormDataText = "Индекс геомагнитной активности: Нет данных";

@@ -62,24 +62,25 @@ Walk ProductWalk(const CycleSource& source, const PlanContext& context,
   return walk;
 }
 
+// A daily index from [URL] `key` (empty: `file` in the FTP server's latest folder), named by its
+// URL's last part.
+Walk IndexWalk(const CycleSource& source, const PlanContext& context, std::string_view key,
+               const std::string& value, const std::string& file) {
+  const ProductLocation location = ReadProductLocation(
+      context.config, key, value, std::string(kLatestDirectory) + "/" + file, false);
+  return ProductWalk(source, context, location,
+                     location.error.empty() ? ProductName(location.url) : file);
+}
+
 class DailySolar final : public Kind {
  public:
   Walk Plan(const CycleSource& source, const PlanContext& context) const override {
-    const ProductLocation location =
-        ReadProductLocation(context.config, "DSD", context.config.url.dsd,
-                            std::string(kLatestDirectory) + "/DSD.txt", false);
-    return ProductWalk(source, context, location,
-                       location.error.empty() ? ProductName(location.url) : "DSD.txt");
+    return IndexWalk(source, context, "DSD", context.config.url.dsd, "DSD.txt");
   }
 
   Acceptance Read(Acquisition& acquisition, const FileRequest&,
                   std::string_view text) const override {
-    DailySolarData data;
-    try {
-      data = ParseDsd(text);
-    } catch (const IndexFileError& error) {
-      throw RejectedFile(error.what());
-    }
+    const DailySolarData data = ReadOrRefuse<IndexFileError>([&] { return ParseDsd(text); });
     Acceptance acceptance;
     acceptance.journaled = false;
     acceptance.store = [&acquisition, data] {
@@ -96,21 +97,12 @@ class DailySolar final : public Kind {
 class DailyGeomagnetic final : public Kind {
  public:
   Walk Plan(const CycleSource& source, const PlanContext& context) const override {
-    const ProductLocation location =
-        ReadProductLocation(context.config, "AK", context.config.url.ak,  // [URL] AK
-                            std::string(kLatestDirectory) + "/AK.txt", false);
-    return ProductWalk(source, context, location,
-                       location.error.empty() ? ProductName(location.url) : "AK.txt");
+    return IndexWalk(source, context, "AK", context.config.url.ak, "AK.txt");  // [URL] AK
   }
 
   Acceptance Read(Acquisition& acquisition, const FileRequest&,
                   std::string_view text) const override {
-    DailyGeomagneticData data;
-    try {
-      data = ParseAk(text);
-    } catch (const IndexFileError& error) {
-      throw RejectedFile(error.what());
-    }
+    const DailyGeomagneticData data = ReadOrRefuse<IndexFileError>([&] { return ParseAk(text); });
     Acceptance acceptance;
     acceptance.journaled = false;
     acceptance.store = [&acquisition, data] {
@@ -132,12 +124,8 @@ class WorldLists final : public Kind {
   Acceptance Read(Acquisition& acquisition, const FileRequest& file,
                   std::string_view text) const override {
     const Station& station = *file.station;
-    WorldList list;
-    try {
-      list = ParseWorldList(text, station);
-    } catch (const WorldListError& error) {
-      throw RejectedFile(error.what());
-    }
+    const WorldList list =
+        ReadOrRefuse<WorldListError>([&] { return ParseWorldList(text, station); });
     Acceptance acceptance;
     if (list.noData) {
       acceptance.nothingIn = "в списке нет данных";
