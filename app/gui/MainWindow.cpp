@@ -38,6 +38,11 @@ namespace talver {
 
 namespace {
 
+// UTTimer: the clock display ticks every second.
+constexpr int kClockTimerMs = 1000;
+// cmbIstDan drops down this many of its 25 entries at once.
+constexpr int kSourceListRowsShown = 20;
+
 QString ColourCss(const Colour& colour) {
   return QString("rgb(%1, %2, %3)").arg(colour.red).arg(colour.green).arg(colour.blue);
 }
@@ -96,7 +101,7 @@ MainWindow::MainWindow(const Clock& clock, std::filesystem::path programFolder,
     tray_->show();
   }
 
-  clockTimer_.setInterval(1000);
+  clockTimer_.setInterval(kClockTimerMs);
   connect(&clockTimer_, &QTimer::timeout, this, [this] { UTTimer(); });
   clockTimer_.start();
   UTTimer();
@@ -186,7 +191,7 @@ void MainWindow::BuildWidgets() {
   cmbIstDan_ = new QComboBox(state);
   cmbIstDan_->setObjectName("cmbIstDan");
   cmbIstDan_->setToolTip("Источник ионосферных данных");
-  cmbIstDan_->setMaxVisibleItems(20);
+  cmbIstDan_->setMaxVisibleItems(kSourceListRowsShown);
   cmbIstDan_->setStyleSheet("color: " + ColourCss(colours::kBlue) + "; font-weight: bold;");
   for (const auto& caption : SourceListCaptions()) {
     cmbIstDan_->addItem(QString::fromStdString(caption));
@@ -223,7 +228,7 @@ void MainWindow::BuildWidgets() {
   layout->addWidget(tabs_, 1);
 
   trace_ = new TraceList(central);
-  trace_->setMinimumHeight(13 * 8);
+  trace_->setMinimumHeight(kLineHeight * kTraceLinesShown);
   layout->addWidget(trace_);
 
   progressBar_ = new QProgressBar(central);

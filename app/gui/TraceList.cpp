@@ -8,8 +8,6 @@ namespace talver {
 
 namespace {
 
-constexpr int kLineHeight = 13;
-
 QColor ToQColor(const Colour& colour) {
   return QColor(colour.red, colour.green, colour.blue);
 }

@@ -15,6 +15,10 @@ class TraceLineDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
+// DebugListBox's lines are this many pixels high; the window shows this many of them at least.
+inline constexpr int kLineHeight = 13;
+inline constexpr int kTraceLinesShown = 8;
+
 class TraceList : public QListWidget {
   Q_OBJECT
 

@@ -179,6 +179,12 @@ TEST_F(OnceFetch, ASilentServerIsGivenUpWhileTheOtherStationsAreTaken) {
   EXPECT_NE(std::find(journal.begin(), journal.end(), given), journal.end());
   EXPECT_LE(silent.Connections(), 3 + cap);
   EXPECT_EQ(settings.Read("FILE", "FileName"), "");
+  // On standard output too the server given up is one line, not one per file it was not asked.
+  int moscowLines = 0;
+  for (const auto line : SplitLines(run.output)) {
+    moscowLines += line.find("Москва ") == 0 ? 1 : 0;
+  }
+  EXPECT_LE(moscowLines, 3 + cap) << run.output;
 
   // Novosibirsk was taken whole, up to its newest hour.
   EXPECT_EQ(settings.Read("FILE", "FileNameNovosibirsk"), "19280L00.txt");
