@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/Version.h"
+#include "common/Version.h"
 
 namespace talver {
 

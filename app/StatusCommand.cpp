@@ -77,6 +77,7 @@ std::string StatusJson(const std::vector<SourceStateView>& rows) {
                                 {"file", Q(row.outcome->file)},
                                 {"reason", Q(row.outcome->reason)},
                                 {"taken", row.outcome->taken},
+                                {"hours", row.outcome->hours},
                                 {"at", Q(row.outcome->at)}});
     }
     sources.append(source);

@@ -12,9 +12,11 @@
 #ifdef TALVER_WITH_GUI
 #include "app/gui/GuiDisplay.h"
 #endif
+#include "db/Catalogue.h"
 #include "db/Copy.h"
 #include "db/Schema.h"
 #include "net/Fetcher.h"
+#include "services/Config.h"
 
 namespace {
 
@@ -85,7 +87,10 @@ int main(int argc, char** argv) {
       return 0;
     case RunMode::UpgradeDatabase:
       try {
-        const auto created = UpgradeDatabase(commandLine.databaseToCreate);
+        // The stations a user added in the data folder's settings get their tables too.
+        const Config config = ReadConfig(Settings(SettingsFileIn(options.programFolder)));
+        const auto created = UpgradeDatabase(commandLine.databaseToCreate,
+                                             ReadAddedStations(config.giro.stations).stations);
         if (created.empty()) {
           std::cout << "talver: в базе есть все таблицы\n";
         }

@@ -67,8 +67,9 @@ void ShowIonosphereStateOf(Display& display, const Fof2Profile& profile, int hou
   display.ShowIonosphereState({heading, state.text + PercentText(q) + "%", state.colour, true});
 }
 
-void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const Clock& clock) {
-  const Station* source = SourceAt(sourceIndex);
+void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const Clock& clock,
+                    const std::vector<const Station*>& added) {
+  const Station* source = SourceAt(sourceIndex, added);
   if (!source) {
     return;
   }

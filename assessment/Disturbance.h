@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/Colour.h"
@@ -28,7 +29,8 @@ std::string PercentText(double q);
 // SostoyanieIONO: shows the state of the ionosphere: Label16, lbSostIono and shSost for the source
 // at `sourceIndex`; dates come from the local clock, the hour from the UT clock. Sources without a
 // table change nothing.
-void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const Clock& clock);
+void SostoyanieIONO(Database& database, Display& display, int sourceIndex, const Clock& clock,
+                    const std::vector<const Station*>& added = {});
 
 // The same from the profile of today already read, at UT hour `hour`.
 void ShowIonosphereStateOf(Display& display, const Fof2Profile& profile, int hour);

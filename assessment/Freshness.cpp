@@ -63,8 +63,9 @@ FreshnessView FreshnessOf(const FreshnessStamp& stamp, const DateTime& nowUtc) {
   return view;
 }
 
-void LastData(Database& database, Display& display, int sourceIndex, const Clock& clock) {
-  const Station* source = SourceAt(sourceIndex);
+void LastData(Database& database, Display& display, int sourceIndex, const Clock& clock,
+              const std::vector<const Station*>& added) {
+  const Station* source = SourceAt(sourceIndex, added);
   if (!source) {
     return;  // a blank entry: nothing to show, nothing to assess
   }

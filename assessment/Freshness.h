@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/Colour.h"
@@ -34,6 +35,7 @@ FreshnessView FreshnessOf(const FreshnessStamp& stamp, const DateTime& nowUtc);
 
 // LastData: shows how fresh the selected source is: the foF2 chart and lbDanny for the source at
 // `sourceIndex`, then the state of the ionosphere.
-void LastData(Database& database, Display& display, int sourceIndex, const Clock& clock);
+void LastData(Database& database, Display& display, int sourceIndex, const Clock& clock,
+              const std::vector<const Station*>& added = {});
 
 }  // namespace talver

@@ -2,14 +2,15 @@
 
 namespace talver {
 
-const Station* SourceAt(int index) {
-  return StationAtListIndex(index);
+const Station* SourceAt(int index, const std::vector<const Station*>& added) {
+  return StationAtListIndex(index, added);
 }
 
-std::vector<std::string> SourceListCaptions() {
+std::vector<std::string> SourceListCaptions(const std::vector<const Station*>& added) {
   std::vector<std::string> captions;
-  for (int index = 0; index < kSourceListSize; ++index) {
-    const Station* station = SourceAt(index);
+  const int size = kSourceListSize + static_cast<int>(added.size());
+  for (int index = 0; index < size; ++index) {
+    const Station* station = SourceAt(index, added);
     captions.push_back(station ? station->caption : std::string());
   }
   return captions;

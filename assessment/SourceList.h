@@ -9,10 +9,11 @@
 
 namespace talver {
 
-// The source of a list entry; nullptr for the blank entries and outside the list.
-const Station* SourceAt(int index);
+// The source of a list entry, the stations a user added after the catalogue's; nullptr for the
+// blank entries and outside the list.
+const Station* SourceAt(int index, const std::vector<const Station*>& added = {});
 
-// The captions of the list's entries, blank ones included.
-std::vector<std::string> SourceListCaptions();
+// The captions of the list's entries, blank ones included, then the added stations'.
+std::vector<std::string> SourceListCaptions(const std::vector<const Station*>& added = {});
 
 }  // namespace talver

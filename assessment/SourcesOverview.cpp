@@ -19,8 +19,11 @@ std::vector<SourceStateView> SourcesOverview(Database& database, const Settings&
   } catch (const SettingsError&) {
     // A settings file that does not read whole names no file; the journal says why.
   }
+  const std::vector<const Station*> added =
+      config ? ReadAddedStations(config->giro.stations).stations : std::vector<const Station*>{};
   std::vector<SourceStateView> rows;
-  for (const Station& station : Stations()) {
+  for (const Station* entry : AllStations(added)) {
+    const Station& station = *entry;
     SourceStateView row;
     row.listIndex = station.listIndex;
     row.key = station.key;

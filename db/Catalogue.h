@@ -26,6 +26,7 @@ enum class SourceKind : std::uint8_t {
   Parus,             // one text file per UT hour on a web server
   Digisonde,         // SAO day files on a web server
   WorldList,         // a daily list on the SWPC FTP server
+  Giro,              // the GIRO database's soundings of a station, by its URSI code
   DailySolar,        // SWPC's daily solar data (DSD.txt)
   DailyGeomagnetic,  // SWPC's daily geomagnetic indices (AK.txt)
   StormCorrections,  // SWPC's storm-time corrections of yesterday and today
@@ -72,13 +73,14 @@ struct Station {
   // World lists: the minute of each hour whose soundings stand for the hour, the others
   // being skipped ("13" for a station that sounds at minute 13); empty: every sounding counts.
   std::string listHourMinute;
+  std::string ursiCode;  // the station's URSI code in the GIRO database; empty for none
 
   const StationTable* FindTable(Parameter parameter) const;
   // Raises std::out_of_range for a parameter the station has no table for.
   const StationTable& Table(Parameter parameter) const;
 };
 
-// 23 sources and two blank entries.
+// 23 sources and two blank entries; the stations a user adds come after them.
 inline constexpr int kSourceListSize = 25;
 
 // Every source, in the order of the source list.
@@ -97,8 +99,27 @@ struct CycleSource {
   const Station* station = nullptr;  // whose tables, position and outcome it is
 };
 // What a cycle visits, in its order: the Parus stations, Prague, the daily indices, the world
-// lists, then the storm corrections.
-const std::vector<CycleSource>& CycleSources();
+// stations, the stations a user added, then the storm corrections.
+std::vector<CycleSource> CycleSources(const std::vector<const Station*>& added = {});
+
+// The stations a user added ([GIRO] Stations, "CODE:Name" pairs apart by blanks): each read
+// from the GIRO database under its URSI code, with the world stations' layout of tables, and
+// listed after the catalogue's entries. The same code, name and place give the same entry for
+// the whole run, so what points at it stays valid.
+struct AddedStations {
+  std::vector<const Station*> stations;
+  std::vector<std::string> refused;  // the entries that cannot be used, each with why
+};
+AddedStations ReadAddedStations(std::string_view text);
+
+// Every station added in this run so far, whatever the settings say now.
+std::vector<const Station*> InternedAddedStations();
+
+// The catalogue's stations, then the added ones, in list order.
+std::vector<const Station*> AllStations(const std::vector<const Station*>& added = {});
+// The source at a list index, added stations included; nullptr for the blank entries and
+// outside the list.
+const Station* StationAtListIndex(int index, const std::vector<const Station*>& added);
 
 // Keys of the stations the cycle names one by one.
 inline constexpr std::string_view kMoscowKey = "Moscow";

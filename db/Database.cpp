@@ -62,6 +62,10 @@ Database::Database(const std::filesystem::path& location, int busyTimeoutMs, Acc
   }
 }
 
+std::vector<std::string> Database::MissingForStation(const Station& station) {
+  return talver::MissingForStation(*connection_, station);
+}
+
 bool Database::Holds(std::string_view table) const {
   return std::none_of(missing_.begin(), missing_.end(),
                       [&](const std::string& name) { return EqualsIgnoreCase(name, table); });

@@ -71,6 +71,9 @@ class Database {
   // DatabaseError.
   void EnsureDayRow(std::string_view table, const CalendarDate& date);
 
+  // What of a station a user added this database lacks (tables, freshness columns), by name.
+  std::vector<std::string> MissingForStation(const Station& station);
+
   // Catalogue tables this database does not hold; writes to them are skipped.
   const std::vector<std::string>& MissingTables() const { return missing_; }
   bool Holds(std::string_view table) const;

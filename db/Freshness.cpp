@@ -11,8 +11,7 @@ std::string Bound(const std::string& text) {
 }
 
 const ColumnDef& FreshnessColumn(std::string_view column) {
-  const TableDef* table = FindTable(FreshnessTable());
-  const ColumnDef* def = table ? table->FindColumn(column) : nullptr;
+  const ColumnDef* def = FindFreshnessColumn(column);
   if (!def) {
     throw DatabaseError("в таблице " + FreshnessTable() + " нет столбца " + std::string(column));
   }

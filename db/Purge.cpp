@@ -32,7 +32,7 @@ int KindRank(SourceKind kind) {
 
 }  // namespace
 
-std::vector<std::string> PurgedTables() {
+std::vector<std::string> PurgedTables(const std::vector<const Station*>& added) {
   // First the tables the purge names as prefix + suffix — Parus stations, world stations,
   // then the digisonde — then the rest of the purged tables one by one, in list order.
   constexpr Parameter kByPrefix[] = {Parameter::FoF2, Parameter::M3000, Parameter::FoE,
@@ -71,12 +71,18 @@ std::vector<std::string> PurgedTables() {
       }
     }
   }
+  for (const Station* station : added) {
+    for (const Parameter parameter : kByPrefix) {
+      add(*station, parameter);
+    }
+  }
   return tables;
 }
 
-void btnClearDanClick(Database& database, const CalendarDate& localToday) {
+void btnClearDanClick(Database& database, const CalendarDate& localToday,
+                      const std::vector<const Station*>& added) {
   const std::string cutOff = PurgeCutOff(localToday).Iso();
-  for (const auto& name : PurgedTables()) {
+  for (const auto& name : PurgedTables(added)) {
     const TableDef* table = FindTable(name);
     if (!table) {
       continue;

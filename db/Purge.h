@@ -9,17 +9,19 @@
 namespace talver {
 
 class Database;
+struct Station;
 
 inline constexpr int kRetentionDays = 30;
 
 // The first day that is kept: the local date minus 30 days.
 CalendarDate PurgeCutOff(const CalendarDate& localToday);
 
-// The purged tables, in the order the purge visits them.
-std::vector<std::string> PurgedTables();
+// The purged tables, in the order the purge visits them; the added stations' last.
+std::vector<std::string> PurgedTables(const std::vector<const Station*>& added = {});
 
 // btnClearDanClick: the retention purge. Deletes every row dated before the cut-off from each
 // purged table; a failing statement is skipped and the purge goes on.
-void btnClearDanClick(Database& database, const CalendarDate& localToday);
+void btnClearDanClick(Database& database, const CalendarDate& localToday,
+                      const std::vector<const Station*>& added = {});
 
 }  // namespace talver

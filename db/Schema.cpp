@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "common/Text.h"
@@ -64,7 +66,7 @@ std::vector<TableDef> BuildTables() {
   const AkNames& ak = AkTable();
   std::vector<ColumnDef> akColumns{{ak.data, ColumnType::Date}, {ak.ap, ColumnType::Integer}};
   for (const auto& name : ak.k) {
-    akColumns.push_back({name, ColumnType::Integer});
+    akColumns.push_back({name, ColumnType::Real});  // K in thirds: 1.33
   }
   tables.push_back(SpaceWeatherTable(ak.table, TableKind::Ak, std::move(akColumns)));
 
@@ -155,6 +157,11 @@ std::vector<std::string> CreateTables(SqlConnection& connection,
   return names;
 }
 
+std::string AsTextCell(const SqlValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  return text ? *text : std::string();
+}
+
 }  // namespace
 
 const ColumnDef* TableDef::FindColumn(std::string_view column) const {
@@ -177,7 +184,55 @@ const TableDef* FindTable(std::string_view name) {
       return &table;
     }
   }
+  // The day tables of the added stations, made once and kept, so that the pointer stays valid.
+  static std::mutex mutex;
+  static std::deque<TableDef> added;
+  const std::lock_guard lock(mutex);
+  for (const auto& table : added) {
+    if (EqualsIgnoreCase(table.name, name)) {
+      return &table;
+    }
+  }
+  for (const Station* station : InternedAddedStations()) {
+    for (const auto& table : station->tables) {
+      if (EqualsIgnoreCase(table.name, name)) {
+        added.push_back(DayTable(table.name, station->scheme));
+        return &added.back();
+      }
+    }
+  }
   return nullptr;
+}
+
+const ColumnDef* FindFreshnessColumn(std::string_view name) {
+  if (const ColumnDef* column = FindTable(FreshnessTable())->FindColumn(name)) {
+    return column;
+  }
+  static std::mutex mutex;
+  static std::deque<ColumnDef> added;
+  const std::lock_guard lock(mutex);
+  for (const auto& column : added) {
+    if (EqualsIgnoreCase(column.name, name)) {
+      return &column;
+    }
+  }
+  for (const Station* station : InternedAddedStations()) {
+    for (const std::string* column : {&station->freshness.date, &station->freshness.time}) {
+      if (EqualsIgnoreCase(*column, name)) {
+        added.push_back({*column, ColumnType::Text});
+        return &added.back();
+      }
+    }
+  }
+  return nullptr;
+}
+
+std::vector<TableDef> AddedStationTables(const Station& station) {
+  std::vector<TableDef> tables;
+  for (const auto& table : station.tables) {
+    tables.push_back(DayTable(table.name, station.scheme));
+  }
+  return tables;
 }
 
 std::string QuoteIdentifier(std::string_view name) {
@@ -231,13 +286,74 @@ void CreateDatabase(const std::filesystem::path& location) {
   }
 }
 
-std::vector<std::string> UpgradeDatabase(const std::filesystem::path& location) {
+std::vector<std::string> MissingForStation(SqlConnection& connection, const Station& station) {
+  const bool foldCase = connection.Kind() == Dialect::Sqlite;
+  const auto has = [foldCase](const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& known) {
+      return foldCase ? EqualsIgnoreCase(known, name) : known == name;
+    });
+  };
+  std::vector<std::string> missing;
+  const std::vector<std::string> tables = connection.TableNames();
+  for (const auto& table : station.tables) {
+    if (!has(tables, table.name)) {
+      missing.push_back(table.name);
+    }
+  }
+  const std::vector<std::string> columns =
+      connection.Query("SELECT * FROM " + QuoteIdentifier(FreshnessTable()) + " LIMIT 0", {})
+          .columns;
+  for (const std::string* column : {&station.freshness.date, &station.freshness.time}) {
+    if (!has(columns, *column)) {
+      missing.push_back(FreshnessTable() + "." + *column);
+    }
+  }
+  return missing;
+}
+
+std::vector<std::string> UpgradeDatabase(const std::filesystem::path& location,
+                                         const std::vector<const Station*>& added) {
   try {
     if (!IsPostgresLocation(location.string()) && !std::filesystem::exists(location)) {
       throw std::runtime_error("нет файла " + location.string());
     }
     const auto connection = OpenConnection(location.string(), 60000, Access::ReadWrite);
-    return CreateTables(*connection, MissingTables(*connection));
+    std::vector<std::string> made = CreateTables(*connection, MissingTables(*connection));
+    std::string sql;
+    for (const Station* station : added) {
+      for (const std::string& name : MissingForStation(*connection, *station)) {
+        const std::size_t dot = name.find('.');
+        if (dot == std::string::npos) {
+          sql += CreateTableStatements(*FindTable(name), connection->Kind());
+        } else {
+          sql += "ALTER TABLE " + QuoteIdentifier(FreshnessTable()) + " ADD COLUMN " +
+                 QuoteIdentifier(name.substr(dot + 1)) + " " +
+                 TypeName(ColumnType::Text, connection->Kind()) + ";\n";
+        }
+        made.push_back(name);
+      }
+    }
+    // The daily geomagnetic indices give K in thirds (1.33): the K columns hold decimals.
+    if (connection->Kind() == Dialect::Postgres) {
+      const AkNames& ak = AkTable();
+      for (const auto& k : ak.k) {
+        const SqlRows type = connection->Query(
+            "SELECT data_type FROM information_schema.columns WHERE table_schema = "
+            "current_schema() AND table_name = ? AND column_name = ?",
+            {ak.table, k});
+        if (!type.rows.empty() && AsTextCell(type.rows[0][0]) != "double precision") {
+          sql += "ALTER TABLE " + QuoteIdentifier(ak.table) + " ALTER COLUMN " +
+                 QuoteIdentifier(k) + " TYPE DOUBLE PRECISION;\n";
+          made.push_back(ak.table + "." + k);
+        }
+      }
+    }
+    if (!sql.empty()) {
+      connection->ExecuteScript(
+          (connection->Kind() == Dialect::Sqlite ? "BEGIN IMMEDIATE;\n" : "BEGIN;\n") + sql +
+          "COMMIT;\n");
+    }
+    return made;
   } catch (const DatabaseError& error) {
     throw std::runtime_error(error.what());
   }

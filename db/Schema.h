@@ -11,6 +11,8 @@
 
 namespace talver {
 
+class SqlConnection;
+
 enum class ColumnType { Text, Date, Integer, Real };
 
 enum class TableKind { Day, Storm, Ak, SolarIndices, Freshness };
@@ -33,8 +35,13 @@ struct TableDef {
 // Every table: the stations' day tables in source-list order, then the storm, daily-index,
 // solar-index and freshness tables.
 const std::vector<TableDef>& Tables();
-// Case-insensitive; nullptr for a name the catalogue does not hold.
+// Case-insensitive; nullptr for a name neither the catalogue nor a station added in this run
+// holds.
 const TableDef* FindTable(std::string_view name);
+// A freshness column of the catalogue or of a station added in this run; nullptr for another.
+const ColumnDef* FindFreshnessColumn(std::string_view name);
+// The day tables of a station added by a user, as --upgrade-database makes them.
+std::vector<TableDef> AddedStationTables(const Station& station);
 
 // "name" with any double quote doubled.
 std::string QuoteIdentifier(std::string_view name);
@@ -48,8 +55,15 @@ std::string HourColumn(HourScheme scheme, int hour);
 // already. Throws std::runtime_error.
 void CreateDatabase(const std::filesystem::path& location);
 
-// Adds the catalogue tables an existing database lacks, with their indexes, and touches
-// nothing else; returns their names. Throws std::runtime_error.
-std::vector<std::string> UpgradeDatabase(const std::filesystem::path& location);
+// Adds what an existing database lacks, and touches nothing else: the catalogue's tables and
+// the added stations' day tables, with their indexes, the added stations' freshness columns,
+// and on PostgreSQL decimal K columns in the daily-index table. Returns what it made, by name.
+// Throws std::runtime_error.
+std::vector<std::string> UpgradeDatabase(const std::filesystem::path& location,
+                                         const std::vector<const Station*>& added = {});
+
+// What of an added station a connection's database lacks: its day tables and its freshness
+// columns, by name.
+std::vector<std::string> MissingForStation(SqlConnection& connection, const Station& station);
 
 }  // namespace talver

@@ -38,7 +38,7 @@ void WriteF107W(Database& database, double flux, double wolf, const CalendarDate
 }
 
 void WriteAk(Database& database, const CalendarDate& date, std::int64_t ap,
-             const std::array<std::int64_t, 8>& k) {
+             const std::array<double, 8>& k) {
   const AkNames& names = AkTable();
   if (!database.Holds(names.table)) {
     return;

@@ -21,7 +21,7 @@ void WriteF107W(Database& database, double flux, double wolf, const CalendarDate
 // The daily-index table keeps at most two rows: it is emptied when it holds more than one, then
 // gets the new row.
 void WriteAk(Database& database, const CalendarDate& date, std::int64_t ap,
-             const std::array<std::int64_t, 8>& k);
+             const std::array<double, 8>& k);
 
 // Inserts one correction line unless the table has a row of that date and UT hour already.
 // `values` are Hap, IntAp and the six corrections.

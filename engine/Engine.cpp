@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "assessment/Freshness.h"
+#include "assessment/SourceList.h"
 #include "assessment/SourcesOverview.h"
 #include "common/Files.h"
 #include "common/Text.h"
@@ -113,7 +114,11 @@ StartUp Engine::FormCreate() {
   try {
     const Config config = ReadConfig(settings_);
     passiveMode_ = config.inet.passive;
-    const int index = config.bdiono.istDan < kSourceListSize ? config.bdiono.istDan : 0;
+    const AddedStations added = ReadAddedStations(config.giro.stations);
+    added_ = added.stations;
+    display_.ShowSourceList(SourceListCaptions(added_));
+    const int listSize = kSourceListSize + static_cast<int>(added_.size());
+    const int index = config.bdiono.istDan < listSize ? config.bdiono.istDan : 0;
     selectedSource_ = index;
     display_.SetSelectedSource(index);
     databasePath = DatabasePathIn(config, options_.programFolder);
@@ -146,6 +151,11 @@ StartUp Engine::FormCreate() {
     journal_.AddJournalLine(" -", " В базе нет таблиц: " + names +
                                       ". Их значения не записываются (talver --upgrade-database).");
   }
+  Guarded("GIRO", [this] {
+    for (const std::string& text : AddedStationsProblems(ReadConfig(settings_))) {
+      journal_.AddJournalLine(" -", " " + text);
+    }
+  });
 
   try {
     FolderCreate();
@@ -161,7 +171,7 @@ StartUp Engine::FormCreate() {
   } else {
     Guarded("StormInetOff", [this] {
       StormInetOff(*database_, display_, acquisition_->KiText);
-      LastData(*database_, display_, selectedSource_, clock_);
+      LastData(*database_, display_, selectedSource_, clock_, added_);
       display_.SetStatus("Данные базы неактуальны! Подключите Интернет!!");
     });
   }
@@ -273,9 +283,14 @@ void Engine::RunCycleSteps() {
   std::optional<CyclePlan> plan;
   Guarded("LoadINI", [&] {
     const Config config = CurrentConfig();
+    acquisition.config = config;
     const FetchOptions fetch = FetchOptionsOf(config);
     acquisition.files.Begin(fetch);
-    plan = PlanCycle(config, clock_.NowUtc());
+    std::vector<const Station*> usable;
+    for (const std::string& text : AddedStationsProblems(config, &usable)) {
+      acquisition.ReportOnce(text);
+    }
+    plan = PlanCycle(config, clock_.NowUtc(), database_.get(), usable);
     // With more than one connection per host, every file of the cycle is fetched ahead of its
     // turn; each is still applied in its turn.
     if (fetch.connectionsPerHost > 1) {
@@ -299,11 +314,37 @@ void Engine::RunCycleSteps() {
     RamClean();
   }
   acquisition.files.Clear();
-  Guarded("LastData", [this] { LastData(*database_, display_, selectedSource_, clock_); });
+  Guarded("LastData", [this] { LastData(*database_, display_, selectedSource_, clock_, added_); });
   RamClean();
   btnSizeClick();
   display_.SetBusyWarning(false);
   TmpClean(options_.programFolder);
+}
+
+std::vector<std::string> Engine::AddedStationsProblems(const Config& config,
+                                                       std::vector<const Station*>* usable) {
+  const AddedStations added = ReadAddedStations(config.giro.stations);
+  if (added.stations != added_) {
+    added_ = added.stations;
+    display_.ShowSourceList(SourceListCaptions(added_));
+  }
+  std::vector<std::string> problems = added.refused;
+  for (const Station* station : added.stations) {
+    const std::vector<std::string> missing = database_->MissingForStation(*station);
+    if (missing.empty()) {
+      if (usable) {
+        usable->push_back(station);
+      }
+      continue;
+    }
+    std::string names;
+    for (const auto& name : missing) {
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    problems.push_back("Станция " + station->caption + " пропущена: в базе нет " + names +
+                       " (talver --upgrade-database).");
+  }
+  return problems;
 }
 
 void Engine::PublishOutcomes() {
@@ -342,7 +383,7 @@ void Engine::cmbIstDanClick(int index) {
   SaveSelectedSource(settings_, index);
   selectedSource_ = index;
   if (database_) {
-    LastData(*database_, display_, selectedSource_, clock_);
+    LastData(*database_, display_, selectedSource_, clock_, added_);
   }
 }
 
@@ -364,7 +405,7 @@ void Engine::ReopenJournal() {
 void Engine::ExitSequence() {
   if (database_) {
     EmptyStorm(*database_);
-    btnClearDanClick(*database_, clock_.NowLocal().date);
+    btnClearDanClick(*database_, clock_.NowLocal().date, added_);
   }
   journal_.AddJournalLine(" -", " ЗАКРЫТИЕ ПРОГРАММЫ.");
 }

@@ -23,6 +23,7 @@
 namespace talver {
 
 class Database;
+struct Station;
 class Fetcher;
 struct Acquisition;
 
@@ -140,6 +141,10 @@ class Engine {
   void Guarded(const std::string& step, const std::function<void()>& work);
   // The settings as they read now; a key outside its limits is named in the journal once.
   Config CurrentConfig();
+  // The stations a user added: what is wrong with their entries and with their tables; the
+  // ones that can be read go to `usable`. The source list follows the settings.
+  std::vector<std::string> AddedStationsProblems(const Config& config,
+                                                 std::vector<const Station*>* usable = nullptr);
   // InetConnectProverka: the internet check at start-up.
   void InetConnectProverka();
   // FolderCreate: makes the working folder Tmp.
@@ -168,6 +173,8 @@ class Engine {
   std::vector<SourceOutcome> outcomes_;
   // The settings keys outside their limits already named in the journal.
   std::set<std::string> namedKeys_;
+  // The stations a user added, as the settings last named them.
+  std::vector<const Station*> added_;
   std::int64_t nextRunCountdown_ = 0;
   std::atomic<bool> cycleRunning_{false};
   std::atomic<bool> stopRequested_{false};

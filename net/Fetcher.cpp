@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/Text.h"
+#include "common/Version.h"
 
 namespace talver {
 
@@ -37,6 +38,11 @@ std::string HostOf(const std::string& url) {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Servers see who asks, and which version: a polite client of public data says so.
+const std::string kUserAgentText = std::string("talver/") + kVersionNumbers +
+                                   " (ionospheric data collector)";
+const char* const kUserAgent = kUserAgentText.c_str();
 
 // The breaker's key: a host on another scheme is another server.
 std::string HostKey(const std::string& url) {
@@ -330,6 +336,7 @@ class CurlFetcher final : public Fetcher {
     std::deque<FetchId> queue;
     int running = 0;
     int failures = 0;  // transport failures in a row
+    bool rateLimited = false;  // it answered 429: no more requests in the cycle
   };
 
   static bool IsFtpKey(const std::string& key) { return key.rfind("FTP://", 0) == 0; }
@@ -439,7 +446,8 @@ class CurlFetcher final : public Fetcher {
         if (tripped) {
           job.state = State::Done;
           job.result.outcome = FetchOutcome::Skipped;
-          job.result.error = "сервер не отвечает";
+          job.result.rateLimited = host.rateLimited;
+          job.result.error = host.rateLimited ? "сервер просит реже" : "сервер не отвечает";
           done_.notify_all();
           continue;
         }
@@ -490,7 +498,7 @@ class CurlFetcher final : public Fetcher {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &SeeHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "talver/5");
+    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
     job.state = State::Running;
     ++counts_.requests;
     curl_multi_add_handle(multi_, h);
@@ -540,7 +548,15 @@ class CurlFetcher final : public Fetcher {
     counts_.connections += static_cast<int>(connections);
     Host& host = hosts_[transfer->hostKey];
     --host.running;
-    host.failures = result.transportFailure ? host.failures + 1 : 0;
+    if (!host.rateLimited) {
+      host.failures = result.transportFailure ? host.failures + 1 : 0;
+    }
+    if (result.status == 429) {
+      // Politeness: a server that asks for fewer requests gets none more in this cycle.
+      result.rateLimited = true;
+      host.rateLimited = true;
+      host.failures = BreakerFor(transfer->hostKey);
+    }
     if (transfer->ftp) {
       // A connection reused from the last file (it was answered without a greeting) was logged
       // in then.

@@ -56,6 +56,9 @@ struct FetchResult {
   bool transportFailure = false;
   // FTP: the transfer ran on a logged-in connection (a failure before that is one to connect).
   bool loggedIn = false;
+  // The server asked for fewer requests (HTTP 429), now or earlier in the cycle: it is not
+  // asked again in the cycle.
+  bool rateLimited = false;
   // FTP: what was said on the connection for this file, in order.
   std::vector<ProtocolLine> protocol;
 };

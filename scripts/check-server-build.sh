@@ -41,6 +41,9 @@ Novosibirsk=http://127.0.0.1:1/parus/38502/
 Rim=http://127.0.0.1:1/Roma/data/
 Praga=http://127.0.0.1:1/OneDaySecure/
 SwpcText=http://127.0.0.1:1/text/
+DSD=ftp://127.0.0.1:1/pub/latest/DSD.txt
+AK=ftp://127.0.0.1:1/pub/latest/AK.txt
+Lists=ftp://127.0.0.1:1/pub/lists/iono_day/
 [FTP]
 Host=127.0.0.1
 Port=1

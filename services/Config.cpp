@@ -119,9 +119,15 @@ Config ReadConfig(const Settings& settings) {
 
   const std::string text = read.Trimmed("URL", "SwpcText");
   config.url.swpcText = WithSlash(text.empty() ? std::string(kSwpcTextDefault) : text);
-  config.url.dsd = read.Trimmed("URL", "DSD");
-  config.url.ak = read.Trimmed("URL", "AK");  // [URL] AK, the product AK.txt
-  config.url.lists = read.Trimmed("URL", "Lists");
+  const auto orDefault = [](std::string value, std::string_view fallback) {
+    return value.empty() ? std::string(fallback) : value;
+  };
+  config.url.dsd = orDefault(read.Trimmed("URL", "DSD"), kDsdDefault);
+  config.url.ak = orDefault(read.Trimmed("URL", "AK"), kAkDefault);  // [URL] AK, the product
+  config.url.lists = orDefault(read.Trimmed("URL", "Lists"), kListsFromGiro);
+  config.url.giro = orDefault(read.Trimmed("URL", "Giro"), kGiroDefault);
+  config.giro.minConfidence = read.Number("GIRO", "MinConfidence", kMinConfidenceKey);
+  config.giro.stations = read.Trimmed("GIRO", "Stations");
   config.url.stations = read.All("URL");
   config.names = read.All("NAMES");
   config.files = read.All("FILE");

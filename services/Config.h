@@ -35,8 +35,19 @@ inline constexpr NumberKey kBusyTimeoutKey{0, 3600, 60};
 // [FTP]
 inline constexpr NumberKey kFtpPortKey{1, 65535, 21};
 
+// [GIRO]
+inline constexpr NumberKey kMinConfidenceKey{0, 100, 50};
+
 inline constexpr std::string_view kSwpcTextDefault = "https://services.swpc.noaa.gov/text/";
 inline constexpr std::string_view kSwpcFtpHostDefault = "ftp.swpc.noaa.gov";
+// What SWPC publishes today: the daily indices over HTTPS; the world stations' soundings come
+// from the GIRO database.
+inline constexpr std::string_view kDsdDefault =
+    "https://services.swpc.noaa.gov/text/daily-solar-indices.txt";
+inline constexpr std::string_view kAkDefault =
+    "https://services.swpc.noaa.gov/text/daily-geomagnetic-indices.txt";
+inline constexpr std::string_view kListsFromGiro = "giro";
+inline constexpr std::string_view kGiroDefault = "https://lgdc.uml.edu/fastchar/getbest";
 
 struct Config {
   struct Inet {
@@ -61,15 +72,24 @@ struct Config {
 
   struct Url {
     std::string swpcText{kSwpcTextDefault};  // the SWPC text directory, ending in "/"
-    // Where DSD.txt, AK.txt and the world lists come from: empty keeps the FTP server's
-    // defaults, otherwise an ftp:// or http(s):// address as the operator wrote it.
-    std::string dsd;
-    std::string ak;
-    std::string lists;
+    // Where the daily solar data and the daily geomagnetic indices come from: an http(s)://
+    // address, or an ftp:// one on the server of [FTP], as the operator wrote it.
+    std::string dsd{kDsdDefault};
+    std::string ak{kAkDefault};
+    // The world stations: "giro" (the GIRO database), or the folder of their daily lists,
+    // ftp:// or http(s)://.
+    std::string lists{kListsFromGiro};
+    std::string giro{kGiroDefault};  // GIRO's FastChar service
     KeyValues stations;  // [URL] by a station's key: its web directory
     // A station's directory, ending in "/"; `fallback` when the key is blank.
     std::string Station(std::string_view key, std::string_view fallback) const;
   } url;
+
+  struct Giro {
+    // A sounding counts when its confidence score is at least this (or 999 manual, -1 unknown).
+    int minConfidence = kMinConfidenceKey.fallback;
+    std::string stations;  // Stations: "CODE:Name" pairs a user added, as written
+  } giro;
 
   KeyValues names;  // [NAMES] by a station's key: its file-name template, blank for its own rule
   KeyValues files;  // [FILE]: each station's last file taken, and when

@@ -87,6 +87,8 @@ class Display {
   virtual void SetPassiveMode(bool checked) = 0;
   // cmbIstDan.
   virtual void SetSelectedSource(int index) = 0;
+  // cmbIstDan's entries: the catalogue's, then the stations a user added.
+  virtual void ShowSourceList(const std::vector<std::string>& captions) { (void)captions; }
   // A detail only the service log shows: why a transfer failed, an error a step discarded.
   virtual void LogDetail(std::string_view text) { (void)text; }
 };

@@ -19,16 +19,20 @@ FileEvent Taken(std::string file, std::string address, std::string shownAs, std:
 EventTexts TextsOf(const FileEvent& event) {
   EventTexts texts;
   texts.outcomeReason = event.reason.empty() ? event.detail : event.reason;
+  const bool station = event.subject == FileEvent::Subject::Station;
+  const std::string what = (station ? "Данные станции " : "Файл ") + event.shownAs;
+  const std::string shortly = station ? what : "Файл " + event.file;
   const auto notTaken = [&] {
     const std::string why = event.reason.empty() ? "" : " Причина: " + event.reason;
-    texts.journal = " Файл " + event.shownAs + " не принят." + why;
-    texts.status = "Файл " + event.file + " не принят." + why;
+    const std::string verb = station ? " не приняты." : " не принят.";
+    texts.journal = " " + what + verb + why;
+    texts.status = shortly + verb + why;
     texts.level = Severity::Warning;
   };
   switch (event.kind) {
     case OutcomeKind::Taken:
       if (event.journaled) {
-        texts.journal = " Файл " + event.shownAs + " принят." + event.note;
+        texts.journal = " " + what + (station ? " приняты." : " принят.") + event.note;
       }
       texts.status = std::string(kLoadedWaitingText);
       break;
@@ -40,13 +44,13 @@ EventTexts TextsOf(const FileEvent& event) {
       }
       break;
     case OutcomeKind::NotAnswering:
+    case OutcomeKind::RateLimited:
       // A file never asked for is told of once, with its server.
       if (event.asked) {
         notTaken();
       }
       break;
     case OutcomeKind::Refused:
-    case OutcomeKind::RateLimited:
       notTaken();
       break;
     case OutcomeKind::NothingDue:

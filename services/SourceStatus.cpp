@@ -65,7 +65,10 @@ std::string OutcomeText(const SourceOutcome& outcome) {
   const std::string file = outcome.file.empty() ? "" : " " + outcome.file;
   switch (outcome.kind) {
     case OutcomeKind::Taken:
-      return "принят" + file;
+      if (outcome.hours > 0) {
+        return "принято часов: " + std::to_string(outcome.hours);
+      }
+      return "принят" + file + (outcome.reason.empty() ? "" : ": " + outcome.reason);
     case OutcomeKind::NothingDue:
       return "новых файлов нет";
     case OutcomeKind::NotPublished:
@@ -105,7 +108,7 @@ std::vector<SourceOutcome> ReadStatusFile(const std::filesystem::path& file) {
     }
     outcomes.push_back({key, *kind, object.value("file").toString().toStdString(),
                         object.value("reason").toString().toStdString(),
-                        object.value("taken").toInt(),
+                        object.value("taken").toInt(), object.value("hours").toInt(),
                         object.value("at").toString().toStdString()});
   }
   return outcomes;
@@ -120,6 +123,7 @@ void WriteStatusFile(const std::filesystem::path& file,
                                {"file", Q(outcome.file)},
                                {"reason", Q(outcome.reason)},
                                {"taken", outcome.taken},
+                               {"hours", outcome.hours},
                                {"at", Q(outcome.at)}});
   }
   const QByteArray json = QJsonDocument(QJsonObject{{"sources", sources}}).toJson();

@@ -29,6 +29,7 @@ struct SourceOutcome {
   std::string file;    // the last file its step asked for
   std::string reason;  // why that file was not taken
   int taken = 0;       // files taken from it in that cycle
+  int hours = 0;       // UT hours taken from it in that cycle (a station read by the hour)
   std::string at;      // when, UTC: "07.10.2019 10:20:05"
 
   bool operator==(const SourceOutcome&) const = default;

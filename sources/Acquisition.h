@@ -14,6 +14,7 @@
 #include "common/Date.h"
 #include "db/Database.h"
 #include "net/Fetcher.h"
+#include "services/Config.h"
 #include "services/Display.h"
 #include "services/Journal.h"
 #include "services/Settings.h"
@@ -98,6 +99,7 @@ struct Acquisition {
   Display& display;
   Database& database;
   const Clock& clock;
+  Config config;  // the settings as the cycle read them at its start
   Prefetch files;
   bool internetOnline = false;
   const std::atomic<bool>* stopRequested = nullptr;

@@ -13,6 +13,7 @@ namespace talver {
 struct FileRequest {
   const Station* station = nullptr;  // nullptr for files of no station (storm corrections)
   std::string fileName;              // the remote name, also the name in Tmp
+  std::string label;                 // what the journal calls it, when not its URL or name
   std::string url;                   // base URL + fileName
   CalendarDate date;                 // the day the file holds
   int hour = -1;                     // UT hour of an hourly file; -1 for a day file

@@ -40,6 +40,10 @@ struct Acceptance {
   bool journaled = true;
   // The file says it holds no data (a list reading "No data"): what it says. Nothing is stored.
   std::string nothingIn;
+  // Taken, but it gave no value: why, for the outcome ("значений нет").
+  std::string empty;
+  // The UT hours it gave, for a source that is taken by the hour (the GIRO database).
+  int hours = 0;
 };
 
 // One file of a walk: what to fetch, and what the status bar says around it.
@@ -52,8 +56,10 @@ struct WalkFile {
 };
 
 // What one source does in a cycle, as its kind planned it.
+class Kind;
+
 struct Walk {
-  SourceKind kind = SourceKind::Parus;
+  const Kind* kind = nullptr;  // whose policy runs it
   std::string name;                  // what the status lines and the log call the source
   const Station* station = nullptr;  // whose outcome the files give; nullptr for none
   std::vector<WalkFile> files;       // in walk order
@@ -67,6 +73,8 @@ struct Walk {
   std::string refused;
   // The journal names its files by their URL, or (false) by their names.
   bool journalsUrl = true;
+  // What its journal lines speak of: files, or a station's data (one request of a database).
+  FileEvent::Subject subject = FileEvent::Subject::File;
   // Shown after "Нет соединения с <server>" when an FTP server of the walk cannot be reached.
   std::string unreachable;
   // Walks of one group in a row report the files their given-up servers skipped in one line,
@@ -74,15 +82,22 @@ struct Walk {
   std::string group;
 };
 
-// What a kind plans from: the settings as read at the cycle's start, and the UT clock.
+class Database;
+
+// What a kind plans from: the settings as read at the cycle's start, the UT clock, and the
+// database (where a station's newest stored hour is its position).
 struct PlanContext {
   const Config& config;
   DateTime nowUtc;
+  Database* database = nullptr;
 };
 
 class Kind {
  public:
   virtual ~Kind() = default;
+  // The kind that runs a source of this kind under these settings (the world stations read the
+  // GIRO database unless [URL] Lists names their daily lists).
+  virtual const Kind& For(const Config& config) const;
   // The walk of this cycle for one source of the kind.
   virtual Walk Plan(const CycleSource& source, const PlanContext& context) const = 0;
   // Database work due before a file is fetched, whether or not it comes (the day rows of a

@@ -1,6 +1,7 @@
 // The registry of kinds: each kind of the catalogue and its policy.
 #include "sources/Kind.h"
 #include "sources/parus/ParusKind.h"
+#include "sources/giro/GiroKind.h"
 #include "sources/sao/SaoKind.h"
 #include "sources/swpc/SwpcKinds.h"
 
@@ -14,6 +15,8 @@ const Kind& KindOf(SourceKind kind) {
       return SaoKind();
     case SourceKind::WorldList:
       return WorldListKind();
+    case SourceKind::Giro:
+      return GiroKind();
     case SourceKind::DailySolar:
       return DailySolarKind();
     case SourceKind::DailyGeomagnetic:

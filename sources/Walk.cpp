@@ -99,9 +99,12 @@ LoadedFile LoadFileInet(Acquisition& acquisition, const Kind& kind, const Walk& 
                    const FileRequest& request) {
   LoadedFile taken;
   FileEvent& event = taken.event;
+  event.subject = walk.subject;
   event.file = request.fileName;
   event.address = request.url;
-  event.shownAs = walk.journalsUrl ? request.url : request.fileName;
+  event.shownAs = walk.journalsUrl ? request.url
+                 : request.label.empty() ? request.fileName
+                                         : request.label;
   const auto refuse = [&](OutcomeKind kind, std::string reason, std::string detail = "") {
     event.kind = kind;
     event.reason = std::move(reason);
@@ -129,7 +132,7 @@ LoadedFile LoadFileInet(Acquisition& acquisition, const Kind& kind, const Walk& 
   switch (result.outcome) {
     case FetchOutcome::Skipped:
       event.asked = false;
-      return refuse(OutcomeKind::NotAnswering, "");
+      return refuse(result.rateLimited ? OutcomeKind::RateLimited : OutcomeKind::NotAnswering, "");
     case FetchOutcome::Refused:
       if (ftp && result.transportFailure && !result.loggedIn && !acquisition.ftpReached) {
         // The server was never reached: said once for the server, the files pass quietly.
@@ -144,6 +147,9 @@ LoadedFile LoadFileInet(Acquisition& acquisition, const Kind& kind, const Walk& 
         }
         event.asked = false;
         return refuse(OutcomeKind::NotAnswering, "", result.error);
+      }
+      if (result.rateLimited) {
+        return refuse(OutcomeKind::RateLimited, kRateLimitedText, result.error);
       }
       return refuse(RefusalOutcome(result), "", result.error);
     case FetchOutcome::SaveFailed:
@@ -186,6 +192,8 @@ LoadedFile LoadFileInet(Acquisition& acquisition, const Kind& kind, const Walk& 
   event.kind = OutcomeKind::Taken;
   event.note = acceptance.note;
   event.journaled = acceptance.journaled;
+  event.reason = acceptance.empty;
+  event.hours = acceptance.hours;
   return taken;
 }
 
@@ -216,12 +224,14 @@ std::vector<FileRequest> CyclePlan::Requests() const {
   return requests;
 }
 
-CyclePlan PlanCycle(const Config& config, const DateTime& nowUtc) {
+CyclePlan PlanCycle(const Config& config, const DateTime& nowUtc, Database* database,
+                    const std::vector<const Station*>& added) {
   CyclePlan plan;
-  const PlanContext context{config, nowUtc};
-  for (const CycleSource& source : CycleSources()) {
-    Walk walk = KindOf(source.kind).Plan(source, context);
-    walk.kind = source.kind;
+  const PlanContext context{config, nowUtc, database};
+  for (const CycleSource& source : CycleSources(added)) {
+    const Kind& kind = KindOf(source.kind).For(config);
+    Walk walk = kind.Plan(source, context);
+    walk.kind = &kind;
     walk.station = source.station;
     plan.walks.push_back(std::move(walk));
   }
@@ -231,6 +241,9 @@ CyclePlan PlanCycle(const Config& config, const DateTime& nowUtc) {
 OutcomeKind RefusalOutcome(const FetchResult& result) {
   if (result.transportFailure) {
     return OutcomeKind::NotAnswering;
+  }
+  if (result.rateLimited) {
+    return OutcomeKind::RateLimited;
   }
   return result.status == 404 ? OutcomeKind::NotPublished : OutcomeKind::Refused;
 }
@@ -252,7 +265,7 @@ void Report(Acquisition& acquisition, const Station* station, const FileEvent& e
 
 void RunWalk(Acquisition& acquisition, const CyclePlan& plan, std::size_t index) {
   const Walk& walk = plan.walks.at(index);
-  const Kind& kind = KindOf(walk.kind);
+  const Kind& kind = *walk.kind;
   Display& display = acquisition.display;
   if (walk.station) {
     acquisition.outcomes.Begin(*walk.station, OutcomeKind::NothingDue, "",
@@ -287,9 +300,12 @@ void RunWalk(Acquisition& acquisition, const CyclePlan& plan, std::size_t index)
         taken = LoadFileInet(acquisition, kind, walk, file.request);
       } catch (const DatabaseError& error) {
         taken.event.kind = OutcomeKind::Refused;
+        taken.event.subject = walk.subject;
         taken.event.file = file.request.fileName;
         taken.event.address = file.request.url;
-        taken.event.shownAs = walk.journalsUrl ? file.request.url : file.request.fileName;
+        taken.event.shownAs = walk.journalsUrl ? file.request.url
+                              : file.request.label.empty() ? file.request.fileName
+                                                           : file.request.label;
         taken.event.reason = error.what();
         taken.endsWalk = true;
       }
@@ -340,6 +356,10 @@ void StoreFreshness(Acquisition& acquisition, const Station& station, const Fres
                                      MessageIcon::Error});
     throw;
   }
+}
+
+const Kind& Kind::For(const Config&) const {
+  return *this;
 }
 
 void Kind::Prepare(Acquisition&, const FileRequest&) const {}

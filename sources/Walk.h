@@ -22,7 +22,13 @@ struct CyclePlan {
   std::vector<FileRequest> Requests() const;
 };
 
-CyclePlan PlanCycle(const Config& config, const DateTime& nowUtc);
+// One pass over the catalogue's sources (and the stations a user added), each kind planning its
+// walk; `database` gives a station read by the hour its newest stored hour.
+CyclePlan PlanCycle(const Config& config, const DateTime& nowUtc, Database* database = nullptr,
+                    const std::vector<const Station*>& added = {});
+
+// The reason of a file refused because its server asks for fewer requests.
+inline constexpr const char* kRateLimitedText = "сервер просит реже (HTTP 429)";
 
 // Runs walk `index` of the plan: each file fetched (or taken from what was fetched ahead), read
 // and stored by its kind in one transaction, and reported. In a walk that keeps a position, a

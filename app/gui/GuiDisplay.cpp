@@ -85,6 +85,9 @@ void GuiDisplay::SetPassiveMode(bool checked) {
 void GuiDisplay::SetSelectedSource(int index) {
   Post([=](MainWindow& w) { w.ShowSelectedSource(index); });
 }
+void GuiDisplay::ShowSourceList(const std::vector<std::string>& captions) {
+  Post([=](MainWindow& w) { w.ShowSourceList(captions); });
+}
 
 int RunWindow(int argc, char** argv, const EngineOptions& options,
               const std::filesystem::path& docFolder) {

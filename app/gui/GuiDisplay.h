@@ -29,6 +29,7 @@ class GuiDisplay final : public Display {
   void ShowMessage(const MessageBox& box) override;
   void SetPassiveMode(bool checked) override;
   void SetSelectedSource(int index) override;
+  void ShowSourceList(const std::vector<std::string>& captions) override;
 
  private:
   template <typename Work>

@@ -386,6 +386,16 @@ void MainWindow::ShowSelectedSource(int index) {
   cmbIstDan_->setCurrentIndex(index);
 }
 
+void MainWindow::ShowSourceList(const std::vector<std::string>& captions) {
+  const QSignalBlocker quiet(cmbIstDan_);
+  const int index = cmbIstDan_->currentIndex();
+  cmbIstDan_->clear();
+  for (const auto& caption : captions) {
+    cmbIstDan_->addItem(QString::fromStdString(caption));
+  }
+  cmbIstDan_->setCurrentIndex(index < cmbIstDan_->count() ? index : 0);
+}
+
 void MainWindow::btnZagruzIONOClick() {
   if (host_) {
     host_->RequestCycle();

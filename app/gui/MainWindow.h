@@ -56,6 +56,8 @@ class MainWindow : public QMainWindow {
   void ShowMessageBox(const MessageBox& box);
   void ShowPassiveMode(bool checked);
   void ShowSelectedSource(int index);
+  // cmbIstDan's entries, the pick kept where it still is one.
+  void ShowSourceList(const std::vector<std::string>& captions);
 
   // The handlers of the window's own controls and timer.
   void btnZagruzIONOClick();

@@ -5,6 +5,7 @@
 
 #include "common/Text.h"
 #include "db/Database.h"
+#include "sources/HourChoice.h"
 
 namespace talver {
 
@@ -57,6 +58,9 @@ SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear) {
 
   int complete = 0;
   int newestFoF2Hour = -1;
+  // The complete records of the day: when each was sounded, and where its lines start.
+  std::vector<DateTime> times;
+  std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t at = lines[i].find(dayKey);
     if (at == std::string_view::npos) {
@@ -73,20 +77,33 @@ SaoDay ZagruzkaDannyhDigizond(std::string_view text, int year, int dayOfYear) {
       continue;
     }
     ++complete;
-    const std::string_view time = lines[i].substr(at + dayKey.size() + 4, 4);
-    int hour = 0;
-    if (time.size() != 4 || time.substr(2) != "00" || !ParseWholeNumber(time.substr(0, 2), hour) ||
-        hour < 0 || hour > 23) {
-      continue;  // a sounding off the full hour is never stored
+    const std::string_view time = lines[i].substr(at + dayKey.size() + 4, 6);
+    DateTime sounded{result.date, 0, 0, 0, 0};
+    if (time.size() < 4 || !ParseWholeNumber(time.substr(0, 2), sounded.hour) ||
+        !ParseWholeNumber(time.substr(2, 2), sounded.minute) || sounded.hour > 23 ||
+        sounded.minute > 59) {
+      continue;  // no time of day: it can stand for no hour
     }
+    if (time.size() < 6 || !ParseWholeNumber(time.substr(4, 2), sounded.second)) {
+      sounded.second = 0;
+    }
+    times.push_back(sounded);
+    starts.push_back(i);
+  }
+  // Each hour of the day takes the record nearest to HH:00 (the next day's 00 UT belongs to
+  // the next file).
+  for (const ChosenHour& chosen : ChooseHours(times)) {
+    if (chosen.hour.date != result.date) {
+      continue;
+    }
+    const auto hour = static_cast<std::size_t>(chosen.hour.hour);
+    const std::size_t i = starts[chosen.index];
     for (const FieldPosition& field : kFields) {
-      const std::string value = FieldValue(lines[i + (field.secondLine ? 2 : 1)], field);
-      if (!value.empty()) {
-        result.hours[static_cast<std::size_t>(hour)][field.characteristic] = value;
-      }
+      result.hours[hour][field.characteristic] =
+          FieldValue(lines[i + (field.secondLine ? 2 : 1)], field);
     }
-    if (!result.hours[static_cast<std::size_t>(hour)][kSaoFoF2].empty()) {
-      newestFoF2Hour = std::max(newestFoF2Hour, hour);
+    if (!result.hours[hour][kSaoFoF2].empty()) {
+      newestFoF2Hour = std::max(newestFoF2Hour, chosen.hour.hour);
     }
   }
   if (complete == 0) {

@@ -1,4 +1,4 @@
-// The SAO day file of a digisonde: a pure parser that keeps the full-hour soundings, and
+// The SAO day file of a digisonde: a pure parser that keeps one sounding for each hour, and
 // the writer that stores them in the station's seven day tables.
 #pragma once
 
@@ -30,8 +30,8 @@ inline constexpr std::array<Parameter, 7> kSaoParameters{
 
 struct SaoDay {
   CalendarDate date;
-  // hours[H][characteristic]: the value of the last minute-00 sounding of hour H that had
-  // one, as the file writes it; empty when there is none.
+  // hours[H][characteristic]: the value of the record nearest to H:00 within 15 minutes
+  // (the earlier of two as near), as the file writes it; empty when it has none.
   std::array<std::array<std::string, 7>, 24> hours;
   bool loaded = false;  // some hour has a foF2
   // The records left out: cut short (the station still writing), or dated another day than the

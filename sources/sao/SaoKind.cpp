@@ -1,5 +1,7 @@
 #include "sources/sao/SaoKind.h"
 
+#include <algorithm>
+
 #include "common/Text.h"
 #include "sources/Acquisition.h"
 #include "sources/CatchUp.h"
@@ -56,6 +58,14 @@ class Sao final : public SeriesKind {
         day.loaded ? std::optional(day.newest) : std::nullopt);
     for (const auto& record : day.leftOut) {
       acceptance.note += (acceptance.note.empty() ? " Пропущены записи: " : ", ") + record;
+    }
+    // A day none of whose hours had a sounding near HH:00 is taken, and said to be empty.
+    const bool anyValue = std::any_of(day.hours.begin(), day.hours.end(), [](const auto& hour) {
+      return std::any_of(hour.begin(), hour.end(), [](const auto& v) { return !v.empty(); });
+    });
+    if (!anyValue) {
+      acceptance.empty = "значений нет";
+      acceptance.note += " Значений в файле нет.";
     }
     return acceptance;
   }

@@ -57,17 +57,52 @@ DailyGeomagneticData ParseAk(std::string_view text) {
   return data;
 }
 
+bool IsDailyGeomagneticData(std::string_view text) {
+  for (const std::string_view line : SplitLines(text)) {
+    if (line.rfind(":Product:", 0) == 0) {
+      return line.find("DGD") != std::string_view::npos ||
+             line.find("Daily Geomagnetic") != std::string_view::npos;
+    }
+    if (!line.empty() && line.front() != ':' && line.front() != '#') {
+      break;
+    }
+  }
+  return false;
+}
+
+DailyGeomagneticData ParseDgd(std::string_view text) {
+  const auto lines = SplitLines(text);
+  auto last = lines.rbegin();
+  int year = 0;
+  while (last != lines.rend() && !ParseWholeNumber(Columns(*last, 1, 4), year)) {
+    ++last;
+  }
+  if (last == lines.rend()) {
+    throw IndexFileError("в суточных геомагнитных данных нет строк данных");
+  }
+  const std::string_view line = *last;
+  DailyGeomagneticData data;
+  data.ap = std::string(Columns(line, 57, 62));
+  // Planetary K in thirds takes six columns each ("  1.33"); the older whole K two ("-1").
+  const bool thirds = Columns(line, 64, 69).find('.') != std::string_view::npos;
+  for (std::size_t i = 0; i < data.k.size(); ++i) {
+    const std::size_t first = 64 + (thirds ? 6 : 2) * i;
+    data.k[i] = std::string(Columns(line, first, first + (thirds ? 5 : 1)));
+  }
+  return data;
+}
+
 void ZagruzkaAK(Database& database, const DailyGeomagneticData& data,
                 const CalendarDate& localToday, std::string& apText, std::string& kiText) {
   apText = data.ap;
   int ap = 0;
   const bool apValid = ParseWholeNumber(data.ap, ap);
-  std::array<std::int64_t, 8> k{};
+  std::array<double, 8> k{};
   for (std::size_t i = 0; i < data.k.size(); ++i) {
-    int value = 0;
-    if (!ParseWholeNumber(data.k[i], value)) {
-      throw IndexFileError("индекс K \"" + data.k[i] + "\" в AK.txt не целое число");
+    if (!IsPlainNumber(data.k[i])) {
+      throw IndexFileError("индекс K \"" + data.k[i] + "\" не число");
     }
+    const double value = Number(data.k[i]);
     if (value != -1) {
       kiText = data.k[i];
     }

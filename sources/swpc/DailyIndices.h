@@ -42,9 +42,17 @@ struct DailyGeomagneticData {
 // The 37th line of AK.txt. Raises IndexFileError when the file is shorter.
 DailyGeomagneticData ParseAk(std::string_view text);
 
+// Whether a text is SWPC's daily geomagnetic data (DGD), by its ":Product:" line.
+bool IsDailyGeomagneticData(std::string_view text);
+
+// The newest day of the daily geomagnetic data: its last data line's Estimated Planetary A and
+// its eight planetary K, as written (in thirds, "1.33", or whole). Raises IndexFileError for a
+// text without a data line.
+DailyGeomagneticData ParseDgd(std::string_view text);
+
 // ZagruzkaAK: stores the daily Ap and its K indices: ApText := the A index; KiText := the last K
 // that is not -1; a row dated the local day in the daily-index table, which keeps at most two rows.
-// A K that is not a whole number raises IndexFileError after ApText (and KiText as far as it got)
+// A K that is not a number raises IndexFileError after ApText (and KiText as far as it got)
 // changed, and leaves the table alone; a failed write raises DatabaseError.
 void ZagruzkaAK(Database& database, const DailyGeomagneticData& data,
                 const CalendarDate& localToday, std::string& apText, std::string& kiText);

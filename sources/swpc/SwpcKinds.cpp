@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "db/Database.h"
 #include "sources/Walk.h"
+#include "sources/giro/GiroKind.h"
 #include "sources/swpc/DailyIndices.h"
 #include "sources/swpc/Storm.h"
 #include "sources/swpc/WorldLists.h"
@@ -102,7 +103,9 @@ class DailyGeomagnetic final : public Kind {
 
   Acceptance Read(Acquisition& acquisition, const FileRequest&,
                   std::string_view text) const override {
-    const DailyGeomagneticData data = ReadOrRefuse<IndexFileError>([&] { return ParseAk(text); });
+    // SWPC's daily geomagnetic data (DGD) over HTTPS, or the AK.txt of its FTP server.
+    const DailyGeomagneticData data = ReadOrRefuse<IndexFileError>(
+        [&] { return IsDailyGeomagneticData(text) ? ParseDgd(text) : ParseAk(text); });
     Acceptance acceptance;
     acceptance.journaled = false;
     acceptance.store = [&acquisition, data] {
@@ -115,6 +118,12 @@ class DailyGeomagnetic final : public Kind {
 
 class WorldLists final : public Kind {
  public:
+  // By default the world stations' soundings come from the GIRO database, their daily lists
+  // being no longer published.
+  const Kind& For(const Config& config) const override {
+    return EqualsIgnoreCase(Trim(config.url.lists), kListsFromGiro) ? GiroKind() : *this;
+  }
+
   Walk Plan(const CycleSource& source, const PlanContext& context) const override {
     const ProductLocation location = ReadProductLocation(
         context.config, "Lists", context.config.url.lists, kListsDirectory, true);

@@ -9,6 +9,7 @@
 #include "tests/support/ParusFixture.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/Process.h"
 #include "tests/support/ServerProcess.h"
 
 namespace talver {
@@ -41,6 +42,7 @@ TEST(EngineHost, ASecondCycleIsRefusedWhileOneRuns) {
   }
   settings.Write("FTP", "Host", "127.0.0.1");
   settings.Write("FTP", "Port", "1");
+  testing::WriteFtpProducts(settings, 1);
 
   testing::RecordingDisplay display;
   const FixedClock clock(DateTime{{2019, 10, 7}, 5, 20, 0, 0});

@@ -109,7 +109,8 @@ void AnswerNextModal(QMessageBox::StandardButton button) {
 const char* kLocalUrls =
     "[URL]\nMoscow=http://127.0.0.1:1/Moscow/data/\nNovosibirsk=http://127.0.0.1:1/n/\n"
     "Rim=http://127.0.0.1:1/r/\nPraga=http://127.0.0.1:1/p/\nSwpcText=http://127.0.0.1:1/t/\n"
-    "[FTP]\nHost=127.0.0.1\nPort=1\n";
+    "DSD=ftp://127.0.0.1:1/pub/latest/DSD.txt\nAK=ftp://127.0.0.1:1/pub/latest/AK.txt\n"
+    "Lists=ftp://127.0.0.1:1/pub/lists/iono_day/\n[FTP]\nHost=127.0.0.1\nPort=1\n";
 
 }  // namespace
 
@@ -488,11 +489,14 @@ void MainWindowTest::screenshotAfterOneCycle() {
   testing::HttpServer http(servers / "www");
   testing::FtpServer ftp(servers / "ftp");
   const std::string base = "http://127.0.0.1:" + std::to_string(http.Port());
+  const std::string ftpBase = "ftp://127.0.0.1:" + std::to_string(ftp.Port());
   rig.sandbox.Write("talver.INI",
                     "[INET]\nOnline=1\n[URL]\nMoscow=" + base +
                         "/Moscow/data/\nNovosibirsk=" + base + "/parus/38502/\nRim=" + base +
                         "/Roma/data/\nPraga=" + base + "/OneDaySecure/\nSwpcText=" + base +
-                        "/text/\n[FTP]\nHost=127.0.0.1\nPort=" + std::to_string(ftp.Port()) +
+                        "/text/\nDSD=" + ftpBase + "/pub/latest/DSD.txt\nAK=" + ftpBase +
+                        "/pub/latest/AK.txt\nLists=" + ftpBase + "/pub/lists/iono_day/" +
+                        "\n[FTP]\nHost=127.0.0.1\nPort=" + std::to_string(ftp.Port()) +
                         "\n[FILE]\nFileNameNovosibirsk=19280K00.txt\nFileNameRim=19280K00.txt\n"
                         "FileNamePraga=PQ052_2019280.SAO\n");
   rig.Start();

@@ -53,7 +53,7 @@ Planned Plan(std::string_view key, const std::string& settings, const DateTime& 
   const Config config = ReadConfig(file);
   for (const CycleSource& source : CycleSources()) {
     if (source.key == key) {
-      const Walk walk = KindOf(source.kind).Plan(source, PlanContext{config, now});
+      const Walk walk = KindOf(source.kind).For(config).Plan(source, PlanContext{config, now});
       Planned planned{{}, walk.refused};
       for (const WalkFile& wanted : walk.files) {
         planned.names.push_back(source.station && source.kind != SourceKind::WorldList
@@ -167,21 +167,25 @@ TEST(WalkPlan, EveryKindFromItsPositionAndTheClock) {
        At(2020, 1, 1, 10),
        {"DS_2019_364.sao", "DS_2019_365.sao", "DS_2020_001.sao"}},
       // The products: one file each, from where the settings say.
-      {"DSD over FTP",
-       "DSD",
-       "",
-       At(2019, 10, 7, 10),
+      {"DSD as SWPC publishes it today", "DSD", "", At(2019, 10, 7, 10),
+       {"https://services.swpc.noaa.gov/text/daily-solar-indices.txt"}},
+      {"AK as SWPC publishes it today", "AK", "", At(2019, 10, 7, 10),
+       {"https://services.swpc.noaa.gov/text/daily-geomagnetic-indices.txt"}},
+      {"DSD from SWPC's FTP server", "DSD",
+       "[URL]\nDSD=ftp://ftp.swpc.noaa.gov/pub/latest/DSD.txt", At(2019, 10, 7, 10),
        {"ftp://ftp.swpc.noaa.gov:21/%2Fpub/latest/DSD.txt"}},
       {"AK elsewhere on the FTP server",
        "AK",
        "[FTP]\nHost=ftp.example\nPort=2121\n[URL]\nAK=ftp://FTP.example:2121/pub/new/AK.txt",
        At(2019, 10, 7, 10),
        {"ftp://ftp.example:2121/%2Fpub/new/AK.txt"}},
-      {"a list over FTP",
-       "Warsaw",
-       "",
-       At(2019, 10, 7, 10),
-       {"ftp://ftp.swpc.noaa.gov:21/%2Fpub/lists/iono_day/Warsaw_iono.txt"}},
+      {"a list over FTP", "Warsaw", "[URL]\nLists=ftp://ftp.swpc.noaa.gov/pub/lists/iono_day",
+       At(2019, 10, 7, 10), {"ftp://ftp.swpc.noaa.gov:21/%2Fpub/lists/iono_day/Warsaw_iono.txt"}},
+      // A world station from the GIRO database: nothing stored, so from 00 UT ten days back.
+      {"a world station from GIRO", "Warsaw", "", At(2019, 10, 7, 10, 20),
+       {"https://lgdc.uml.edu/fastchar/getbest?ursiCode=MZ152&charName=foF2%2CfoF1%2CfoE%2CfoEs"
+        "%2CM%28D%29&DMUF=3000&fromDate=2019%2F09%2F27%2000%3A00%3A00&toDate=2019%2F10%2F07%20"
+        "10%3A20%3A00"}},
       {"a list over HTTPS",
        "Niue",
        "[URL]\nLists=https://s.example/lists",

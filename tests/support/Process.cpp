@@ -191,6 +191,14 @@ void WriteLocalSettings(const std::filesystem::path& dataDir, int httpPort, int 
   settings.Write("URL", "SwpcText", base + "/text/");
   settings.Write("FTP", "Host", "127.0.0.1");
   settings.Write("FTP", "Port", std::to_string(ftpPort));
+  WriteFtpProducts(settings, ftpPort);
+}
+
+void WriteFtpProducts(const Settings& settings, int ftpPort) {
+  const std::string ftp = "ftp://127.0.0.1:" + std::to_string(ftpPort);
+  settings.Write("URL", "DSD", ftp + "/pub/latest/DSD.txt");
+  settings.Write("URL", "AK", ftp + "/pub/latest/AK.txt");
+  settings.Write("URL", "Lists", ftp + "/pub/lists/iono_day/");
 }
 
 std::vector<std::string> JournalLines(const std::filesystem::path& dataDir) {

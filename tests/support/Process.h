@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+namespace talver {
+class Settings;
+}
+
 namespace talver::testing {
 
 struct ProcessResult {
@@ -62,6 +66,10 @@ class BackgroundTalver {
 void WriteLocalSettings(const std::filesystem::path& dataDir, int httpPort, int ftpPort = 1,
                         const std::string& scheme = "http",
                         const std::filesystem::path& caFile = {});
+
+// The SWPC products from the FTP server on `ftpPort`, as they were published before SWPC moved
+// them to HTTPS: DSD.txt and AK.txt in /pub/latest, the world stations' daily lists.
+void WriteFtpProducts(const Settings& settings, int ftpPort);
 
 // The records of <dataDir>/Log.txt as "title>text".
 std::vector<std::string> JournalLines(const std::filesystem::path& dataDir);

@@ -71,6 +71,16 @@ void RecordingDisplay::SetSelectedSource(int index) {
   source_ = index;
 }
 
+void RecordingDisplay::ShowSourceList(const std::vector<std::string>& captions) {
+  const std::lock_guard lock(mutex_);
+  sourceList_ = captions;
+}
+
+std::vector<std::string> RecordingDisplay::SourceList() const {
+  const std::lock_guard lock(mutex_);
+  return sourceList_;
+}
+
 std::vector<std::string> RecordingDisplay::Statuses() const {
   const std::lock_guard lock(mutex_);
   return statuses_;

@@ -37,6 +37,7 @@ class RecordingDisplay final : public Display {
   void ShowMessage(const MessageBox& box) override;
   void SetPassiveMode(bool checked) override;
   void SetSelectedSource(int index) override;
+  void ShowSourceList(const std::vector<std::string>& captions) override;
 
   std::vector<std::string> Statuses() const;
   std::vector<MessageBox> Messages() const;
@@ -56,6 +57,7 @@ class RecordingDisplay final : public Display {
   int SelectedSource() const;
   std::optional<Fof2ChartView> Chart() const;
   std::vector<SourceStateView> Sources() const;
+  std::vector<std::string> SourceList() const;
 
  private:
   void SetLabel(const std::string& control, const LabelState& state);
@@ -73,6 +75,7 @@ class RecordingDisplay final : public Display {
   int source_ = -1;
   std::optional<Fof2ChartView> chart_;
   std::vector<SourceStateView> sources_;
+  std::vector<std::string> sourceList_;
 };
 
 }  // namespace talver::testing

@@ -76,16 +76,29 @@ TEST(ZagruzkaDannyhDigizond, KeepsTheFullHourSoundings) {
          EXPECT_FALSE(d.loaded);
          EXPECT_EQ(d.newest.time, "");
        }},
-      {"the later record of an hour wins where it has a value",
-       SaoRecordText(Record(7, 0, {{kFieldFoF2, "5.000"}, {testing::kFieldFoE, "2.000"}})) +
-           SaoRecordText(Record(7, 0, {{kFieldFoF2, "5.500"}})),
+      {"the record nearest to the hour gives all its values, and only its values",
+       SaoRecordText(Record(6, 55, {{kFieldFoF2, "5.000"}, {testing::kFieldFoE, "2.000"}})) +
+           SaoRecordText(Record(7, 3, {{kFieldFoF2, "5.500"}})),
        [](const SaoDay& d) {
          EXPECT_EQ(Value(d, 7, kSaoFoF2), "5.500");
-         EXPECT_EQ(Value(d, 7, kSaoFoE), "2.000");
+         EXPECT_EQ(Value(d, 7, kSaoFoE), "");
+         EXPECT_EQ(Value(d, 6, kSaoFoF2), "");
        }},
-      {"a 12:15 record is ignored", SaoRecordText(Record(12, 15, {{kFieldFoF2, "6.000"}})),
+      // The records are sounded at second 4 of their minute: 12:14:04 is within 15 minutes of
+      // 12:00, 13:15:04 is not of 13:00.
+      {"a 12:14 record stands for 12 UT, a 13:15 one for no hour",
+       SaoRecordText(Record(12, 14, {{kFieldFoF2, "6.000"}})) +
+           SaoRecordText(Record(13, 15, {{kFieldFoF2, "6.500"}})),
        [](const SaoDay& d) {
-         EXPECT_EQ(Value(d, 12, kSaoFoF2), "");
+         EXPECT_EQ(Value(d, 12, kSaoFoF2), "6.000");
+         EXPECT_EQ(Value(d, 13, kSaoFoF2), "");
+         EXPECT_EQ(Value(d, 14, kSaoFoF2), "");
+         EXPECT_EQ(d.newest.time, "12:00");
+       }},
+      {"23:50 stands for the next day's 00 UT, which is not this file's",
+       SaoRecordText(Record(23, 50, {{kFieldFoF2, "3.300"}})),
+       [](const SaoDay& d) {
+         EXPECT_EQ(Value(d, 23, kSaoFoF2), "");
          EXPECT_FALSE(d.loaded);
        }},
       {"operator message lines and LF line ends",
@@ -170,27 +183,25 @@ TEST(ZagruzkaDannyhDigizond, ReadsRealDigisondeRecords) {
   EXPECT_FALSE(night.loaded);
 }
 
+// Jicamarca sounds at :03, :08 … :58, never on the hour: each hour takes the record nearest to
+// it (20:58:04 for 21 UT, before 21:03:04), and the day is not empty.
 TEST(ZagruzkaDannyhDigizond, ReadsARealDayFileWithMixedLineEnds) {
-  std::string text = RealSample("JI91J_20240511(132).SAO");
-  const SaoDay asPublished = ZagruzkaDannyhDigizond(text, 2024, 132);
-  EXPECT_EQ(asPublished.date, (CalendarDate{2024, 5, 11}));
-  EXPECT_FALSE(asPublished.loaded);  // every sounding is at minute 3, 8, 13 …
-
-  // Moved to the full hour, the 00:03 sounding and the 21:13 one (behind an operator
-  // message) are read from their columns.
-  text = StrReplaceAll(text, "FF202413205110003", "FF202413205110000");
-  text = StrReplaceAll(text, "FF202413205112113", "FF202413205112100");
-  const SaoDay moved = ZagruzkaDannyhDigizond(text, 2024, 132);
-  EXPECT_TRUE(moved.loaded);
-  EXPECT_EQ(moved.newest.time, "21:00");
-  EXPECT_EQ(Value(moved, 21, kSaoFoF2), "10.538");
-  EXPECT_EQ(Value(moved, 21, kSaoFoF1), "");
-  EXPECT_EQ(Value(moved, 21, kSaoM3000), "2.372");
-  EXPECT_EQ(Value(moved, 21, kSaoFmin), "1.575");
-  EXPECT_EQ(Value(moved, 21, kSaoEs), "12.975");
-  EXPECT_EQ(Value(moved, 21, kSaoFoE), "2.940");
-  EXPECT_EQ(Value(moved, 21, kSaoFoEp), "2.910");
-  EXPECT_FALSE(Value(moved, 0, kSaoFoF2).empty());
+  const std::string text = RealSample("JI91J_20240511(132).SAO");
+  const SaoDay day = ZagruzkaDannyhDigizond(text, 2024, 132);
+  EXPECT_EQ(day.date, (CalendarDate{2024, 5, 11}));
+  EXPECT_TRUE(day.loaded);
+  EXPECT_EQ(day.newest.time, "23:00");  // 23:58 stands for the next day's 00 UT
+  EXPECT_EQ(Value(day, 21, kSaoFoF2), "10.763");
+  EXPECT_EQ(Value(day, 21, kSaoFoF1), "");
+  EXPECT_EQ(Value(day, 21, kSaoM3000), "2.370");
+  EXPECT_EQ(Value(day, 21, kSaoFmin), "1.650");
+  EXPECT_EQ(Value(day, 21, kSaoEs), "12.225");
+  EXPECT_EQ(Value(day, 21, kSaoFoE), "3.090");
+  int hours = 0;
+  for (const auto& hour : day.hours) {
+    hours += hour[kSaoFoF2].empty() ? 0 : 1;
+  }
+  EXPECT_EQ(hours, 19);  // the records nearest to 00, 02, 03, 04 and 05 UT lack foF2
 }
 
 TEST(WriteSaoDay, RowsEvenWithoutValuesAndHourZeroIntoTheDayBefore) {

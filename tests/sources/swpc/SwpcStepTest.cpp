@@ -14,6 +14,7 @@
 #include "tests/support/AcquisitionTest.h"
 #include "tests/support/DbAccess.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/Process.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/SwpcFixture.h"
 
@@ -66,6 +67,7 @@ class SwpcStep : public testing::AcquisitionTest, public ::testing::WithParamInt
     settings_.Write("FTP", "Host", "127.0.0.1");
     settings_.Write("FTP", "Port", std::to_string(ftpPort));
     settings_.Write("URL", "SwpcText", https_.Url("/text/"));
+    testing::WriteFtpProducts(settings_, ftpPort);
   }
 
   FetchOptions options_;
