@@ -79,7 +79,7 @@ TEST(ZagruzkaAK, ApKiAndAtMostTwoRows) {
   EXPECT_EQ(testing::RowCount(db, "AK"), 1);
   EXPECT_EQ(AsNumber(db.Query("SELECT Ap FROM AK").rows.at(0).at(0)), 9);
 
-  // A K that is no whole number: Ap and the K before it count, the table stays.
+  // A K that is no number: Ap and the K before it count, the table stays.
   EXPECT_THROW(
       ZagruzkaAK(db, ParseAk(testing::AkText(11, {"4", "x", "1", "1", "1", "1", "1", "1"})), today,
                  ap, ki),
@@ -87,6 +87,66 @@ TEST(ZagruzkaAK, ApKiAndAtMostTwoRows) {
   EXPECT_EQ(ap, "11");
   EXPECT_EQ(ki, "4");
   EXPECT_EQ(AsNumber(db.Query("SELECT Ap FROM AK").rows.at(0).at(0)), 9);
+}
+
+TEST(ParseDsd, WholeRealFilesOverHttps) {
+  const auto today = ParseDsd(
+      testing::ReadSourceFile("tests/data/real/swpc_dsd/daily-solar-indices_issued_20260902.txt"));
+  EXPECT_EQ(today.year + "-" + today.month + "-" + today.day, "2026-09-01");
+  EXPECT_EQ(today.sfi, "101");
+  EXPECT_EQ(today.w, "55");
+  const auto quarter = ParseDsd(testing::ReadSourceFile("tests/data/real/swpc_dsd/2024Q4_DSD.txt"));
+  EXPECT_EQ(quarter.year + "-" + quarter.month + "-" + quarter.day, "2024-12-31");
+}
+
+TEST(ParseDgd, TheLastDayOfRealFilesInThirdsAndWhole) {
+  const struct {
+    const char* file;
+    const char* ap;
+    std::array<std::string, 8> k;
+  } cases[] = {
+      // The last day is partial: planetary K of -1.00 for the hours still to come.
+      {"daily-geomagnetic-indices_issued_20231008.txt",
+       "6",
+       {"2.00", "2.00", "2.33", "1.67", "0.67", "1.00", "-1.00", "-1.00"}},
+      // Whole K, "-1" run together with its neighbours.
+      {"daily-geomagnetic-indices_issued_20160102.txt",
+       "10",
+       {"3", "2", "3", "2", "2", "2", "-1", "-1"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        testing::ReadSourceFile(std::string("tests/data/real/swpc_dgd/") + c.file);
+    ASSERT_TRUE(IsDailyGeomagneticData(text)) << c.file;
+    const DailyGeomagneticData data = ParseDgd(text);
+    EXPECT_EQ(data.ap, c.ap) << c.file;
+    EXPECT_EQ(data.k, c.k) << c.file;
+  }
+  // The May 2024 storm: Kp 9.00.
+  const DailyGeomagneticData storm =
+      ParseDgd(testing::ReadSourceFile("tests/data/real/swpc_dgd/2024Q2_DGD.txt"));
+  EXPECT_FALSE(storm.ap.empty());
+  EXPECT_FALSE(IsDailyGeomagneticData(
+      testing::ReadSourceFile("tests/data/real/swpc_ak/201001AK_day1_EXCERPT.txt")));
+  EXPECT_THROW(ParseDgd(":Product: Daily Geomagnetic Data DGD.txt\n#\n"), IndexFileError);
+}
+
+TEST(ZagruzkaAK, KInThirdsAreKeptAndTheNewestValidOneShown) {
+  testing::Sandbox sandbox;
+  Database db(sandbox.CreateDatabaseFile());
+  std::string ap;
+  std::string ki;
+  ZagruzkaAK(db,
+             ParseDgd(testing::ReadSourceFile(
+                 "tests/data/real/swpc_dgd/daily-geomagnetic-indices_issued_20231008.txt")),
+             {2023, 10, 8}, ap, ki);
+  EXPECT_EQ(ap, "6");
+  EXPECT_EQ(ki, "1.00");  // the newest K that is not -1
+  const auto row = db.Query("SELECT Ap, \"9\", \"12\", \"21\" FROM AK").rows.at(0);
+  EXPECT_EQ(AsNumber(row[0]), 6);
+  EXPECT_EQ(AsNumber(row[1]), 2.33);
+  EXPECT_EQ(AsNumber(row[2]), 1.67);
+  EXPECT_EQ(AsNumber(row[3]), -1);
 }
 
 }  // namespace
