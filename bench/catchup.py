@@ -2,11 +2,14 @@
 """The ten-day catch-up of every source, against local servers behind a proxy that adds a round
 trip to every exchange (there is no netem here, so the proxy does it in user space).
 
-talver --once runs on fresh data folders twice, with [INET] Connections=1 and with the
-default, then once more an hour later (a steady cycle). One line per figure: wall time, CPU,
-HTTP requests, TCP connections and FTP commands of each run, the round-trip lower bound
-max over hosts (files of the host x RTT / connections), the ratio to it, and whether both
-runs stored the same database, settings and journal.
+talver --once runs on fresh data folders with SWPC's FTP products named in the settings, with
+[INET] Connections=1 and with the default, then once more an hour later (a steady cycle); and
+with the default settings of today (the world stations from a GIRO FastChar replica, the daily
+indices over HTTPS, no FTP), a catch-up and a steady cycle. One line per figure: wall time,
+CPU, HTTP requests, TCP connections and FTP commands of each run, the round-trip lower bound
+(the slowest host: its connection set-up, then its files over the connections it may use, one
+round trip each), the ratio to it, and whether both FTP runs stored the same database,
+settings and journal.
 
   python3 bench/catchup.py [--build build] [--rtt-ms 100] [--talver PATH]
 """
@@ -26,6 +29,28 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PYTHON = "/usr/bin/python3"  # Debian's, which sees python3-pyftpdlib
 FAKE_NOW = "2019-10-07 10:20:00"
 STEADY_NOW = "2019-10-07 11:20:00"
+WORLD_CODES = ["MZ152", "AT138", "BC840", "EB040", "LV12P", "JI91J", "CB53N", "DB049", "EG931",
+               "GA762", "JJ433", "VT139", "JR055", "LM42B", "HO54K", "DW41K", "CN53L", "ND61R"]
+
+
+def write_fastchar(folder):
+    """A sounding every 7.5 minutes for eleven days up to the steady cycle, for every world
+    station, as the FastChar replica of tests/servers/http_server.py serves them."""
+    import datetime
+    import json
+    start = datetime.datetime(2019, 9, 26)
+    end = datetime.datetime(2019, 10, 7, 11, 20)
+    soundings = []
+    when = start
+    while when <= end:
+        minutes = when.hour * 60 + when.minute
+        soundings.append([when.strftime("%Y-%m-%dT%H:%M:%S.000Z"), 90,
+                          {"foF2": "%.3f" % (4 + minutes / 720.0), "foE": "2.10",
+                           "M(D)": "3.10"}])
+        when += datetime.timedelta(seconds=450)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "fastchar.json"), "w") as f:
+        json.dump({code: {"soundings": soundings} for code in WORLD_CODES}, f)
 
 
 class DelayProxy:
@@ -174,11 +199,20 @@ def main():
                    " -keyout %s/server.key -out %s/server.crt 2>/dev/null" % (work, work),
                    shell=True, check=True)
 
+    write_fastchar(os.path.join(work, "giro"))
+    for name, sample in (("daily-solar-indices.txt", "swpc_dsd/daily-solar-indices_issued_20260902.txt"),
+                         ("daily-geomagnetic-indices.txt",
+                          "swpc_dgd/daily-geomagnetic-indices_issued_20231008.txt")):
+        with open(os.path.join(SOURCE, "tests/data/real", sample), "rb") as source, \
+                open(os.path.join(work, "swpc-web", "text", name), "wb") as copy:
+            copy.write(source.read())
+
     servers = {}
     processes = []
-    for name in ("parus-ingv", "parus-nsk", "digisonde", "swpc-web"):
+    tls = ("swpc-web", "giro")
+    for name in ("parus-ingv", "parus-nsk", "digisonde", "swpc-web", "giro"):
         extra = ["--cert", work + "/server.crt", "--key", work + "/server.key"] \
-            if name == "swpc-web" else []
+            if name in tls else []
         process, port = start_server("http_server.py", "--root", os.path.join(work, name),
                                      "--log", os.path.join(work, name + ".log"), *extra)
         processes.append(process)
@@ -196,6 +230,7 @@ def main():
     files = {name: sum(len(f) for _, _, f in os.walk(os.path.join(work, name)))
              for name in proxies}
     files["swpc-web"] = 2  # the storm corrections, over HTTPS
+    files["giro"] = 0  # not in the FTP runs
 
     def snapshot():
         return {
@@ -222,19 +257,30 @@ def main():
         figures["cpu"] = (after_cpu.ru_utime - cpu.ru_utime) + (after_cpu.ru_stime - cpu.ru_stime)
         return figures
 
-    def data_folder(name, connections):
+    def data_folder(name, connections, ftp=True):
         data = os.path.join(work, name)
         os.makedirs(data)
         subprocess.run([talver, "--create-database", os.path.join(data, "dbPrognoz.sqlite")],
                        check=True)
         base = "http://127.0.0.1:%d"
+        web = "https://127.0.0.1:%d" % proxies["swpc-web"].port
         with open(os.path.join(data, "talver.INI"), "w") as f:
             f.write("[INET]\nOnline=1\nCAFile=%s/server.crt\nConnections=%s\n" % (work, connections))
             f.write("[URL]\nMoscow=%s/Moscow/data/\nRim=%s/Roma/data/\n"
                     % (base % proxies["parus-ingv"].port, base % proxies["parus-ingv"].port))
             f.write("Novosibirsk=%s/parus/38502/\n" % (base % proxies["parus-nsk"].port))
             f.write("Praga=%s/OneDaySecure/\n" % (base % proxies["digisonde"].port))
-            f.write("SwpcText=https://127.0.0.1:%d/text/\n" % proxies["swpc-web"].port)
+            f.write("SwpcText=%s/text/\n" % web)
+            if ftp:
+                ftp_base = "ftp://127.0.0.1:%d" % proxies["swpc-ftp"].port
+                f.write("DSD=%s/pub/latest/DSD.txt\nAK=%s/pub/latest/AK.txt\n"
+                        "Lists=%s/pub/lists/iono_day/\n" % (ftp_base, ftp_base, ftp_base))
+            else:
+                # Today's defaults, but for the addresses of the local servers.
+                f.write("DSD=%s/text/daily-solar-indices.txt\n"
+                        "AK=%s/text/daily-geomagnetic-indices.txt\n"
+                        "Giro=https://127.0.0.1:%d/fastchar/getbest\n"
+                        % (web, web, proxies["giro"].port))
             f.write("[FTP]\nHost=127.0.0.1\nPort=%d\n" % proxies["swpc-ftp"].port)
         return data
 
@@ -242,6 +288,21 @@ def main():
     for label, connections in (("Connections=1", "1"), ("default (4)", "")):
         data = data_folder("run-" + (connections or "default"), connections)
         results[label] = (data, run(data, FAKE_NOW), run(data, STEADY_NOW))
+    today = data_folder("run-today", "", ftp=False)
+    today_catchup = run(today, FAKE_NOW)
+    today_steady = run(today, STEADY_NOW)
+
+    def bound(host_files):
+        """The slowest host: its connection set-up (TCP, and TLS for HTTPS), then its files, one
+        round trip each, over the connections it may use at once (one for FTP)."""
+        worst = 0.0
+        for name, count in host_files.items():
+            if not count:
+                continue
+            per_connection = 1 if name == "swpc-ftp" else 4
+            setup = 2 if name in tls else 1
+            worst = max(worst, (setup + -(-count // per_connection)) * rtt)
+        return worst
 
     print("round trip %.0f ms; files: Moscow+Rome host %d, Novosibirsk host %d, Prague host %d,"
           " SWPC HTTPS %d, SWPC FTP %d" % (args.rtt_ms, files["parus-ingv"], files["parus-nsk"],
@@ -255,13 +316,25 @@ def main():
         print("%-14s steady cycle: wall %.1f s, CPU %.2f s, HTTP requests %d, TCP connections %d,"
               " FTP commands %d" % (label, steady["wall"], steady["cpu"], steady["requests"],
                                     steady["connections"], steady["commands"]))
-    per_host = {name: files[name] / (1 if name == "swpc-ftp" else 4) for name in files}
-    bound = max(per_host.values()) * rtt
+    ftp_bound = bound({name: files[name] for name in files})
     sequential = results["Connections=1"][1]["wall"]
     concurrent = results["default (4)"][1]["wall"]
-    print("lower bound (4 connections per host, hosts at once): %.2f s" % bound)
-    print("measured / bound: %.2f (target at most 1.5)" % (concurrent / bound))
+    print("lower bound (4 connections per host, hosts at once): %.2f s" % ftp_bound)
+    print("measured / bound: %.2f (target at most 1.5)" % (concurrent / ftp_bound))
     print("speed-up over Connections=1: %.1fx" % (sequential / concurrent))
+    # Today's defaults: the world stations one request each from the GIRO host, the indices and
+    # the storm corrections from SWPC's web server, nothing over FTP.
+    today_files = dict(files, **{"swpc-ftp": 0, "giro": len(WORLD_CODES), "swpc-web": 4})
+    steady_files = {"parus-ingv": 2, "parus-nsk": 1, "digisonde": 1, "swpc-web": 4,
+                    "giro": len(WORLD_CODES)}
+    for label, figures, files_of in (("catch-up", today_catchup, today_files),
+                                     ("steady cycle", today_steady, steady_files)):
+        lower = bound(files_of)
+        print("defaults (GIRO, HTTPS indices) %s: wall %.2f s, CPU %.2f s, HTTP requests %d,"
+              " TCP connections %d, FTP commands %d; bound %.2f s, measured / bound %.2f"
+              " (target at most 1.5)" % (label, figures["wall"], figures["cpu"],
+                                         figures["requests"], figures["connections"],
+                                         figures["commands"], lower, figures["wall"] / lower))
     one, four = results["Connections=1"][0], results["default (4)"][0]
     same = {
         "databases": database_text(os.path.join(one, "dbPrognoz.sqlite"))

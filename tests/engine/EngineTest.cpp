@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "common/Files.h"
+#include "db/Catalogue.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "engine/Schedule.h"
 #include "tests/support/DbAccess.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ServerProcess.h"
 
 namespace talver {
 namespace {
@@ -195,6 +198,43 @@ TEST_F(EngineTest, SourcePickIsStoredAndJournalSizeShown) {
   EXPECT_EQ(label.visible, true);
   engine->btnClearClick();
   EXPECT_EQ(FileSizeBytes(sandbox_ / "Log.txt"), 0);
+}
+
+// A station a user added: listed after the catalogue's entries, fetched from the GIRO database,
+// and, picked in the list, assessed and charted like any other.
+TEST_F(EngineTest, AnAddedStationIsListedFetchedAssessedAndCharted) {
+  const auto database = sandbox_.CreateDatabaseFile();
+  const std::string stations = "WP937:Wallops";
+  UpgradeDatabase(database, ReadAddedStations(stations).stations);
+  sandbox_.Write(
+      "www/fastchar.json",
+      R"({"WP937": {"soundings": [["2019-10-07T09:58:00.000Z", 100, {"foF2": "8.250"}]]}})");
+  testing::HttpServer server(sandbox_ / "www");
+  WriteSettings("[INET]\nOnline=1\n[BDIONO]\nIstDan=25\n[GIRO]\nStations=" + stations +
+                "\n[URL]\nGiro=" + server.Url("/fastchar/getbest") +
+                "\nLists=ftp://127.0.0.1:1/pub/lists/iono_day/\nDSD=ftp://127.0.0.1:1/pub/DSD.txt\n"
+                "AK=ftp://127.0.0.1:1/pub/AK.txt\nMoscow=http://127.0.0.1:1/m/\n"
+                "Novosibirsk=http://127.0.0.1:1/n/\nRim=http://127.0.0.1:1/r/\n"
+                "Praga=http://127.0.0.1:1/p/\nSwpcText=http://127.0.0.1:1/t/\n"
+                "[FTP]\nHost=127.0.0.1\nPort=1\n");
+  auto engine = MakeEngine();
+  ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
+  const auto list = display_.SourceList();
+  ASSERT_EQ(list.size(), 26u);
+  EXPECT_EQ(list[25], "Wallops (GIRO WP937)");
+  EXPECT_EQ(display_.SelectedSource(), 25);
+
+  engine->LoadINI();
+  EXPECT_EQ(display_.Label("lbDanny").text, "Данные актуальны на 10:00 07.10.2019");
+  const auto chart = display_.Chart();
+  ASSERT_TRUE(chart.has_value());
+  EXPECT_EQ(chart->caption, "Wallops (GIRO WP937)");
+  EXPECT_EQ(chart->values[10], 8.25);
+  const auto rows = display_.Sources();
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_EQ(rows.back().caption, "Wallops (GIRO WP937)");
+  ASSERT_TRUE(rows.back().outcome.has_value());
+  EXPECT_EQ(rows.back().outcome->hours, 1);
 }
 
 }  // namespace
