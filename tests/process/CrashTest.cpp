@@ -106,8 +106,8 @@ TEST(Crash, KilledCatchUpsEndAsOneUninterruptedRun) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   // Each killed run gets through a part of what is left, so that the kills are spread over the
-  // whole catch-up.
-  std::uniform_int_distribution<long> moment(0, duration / 5);
+  // whole catch-up; a run needs some of that time to start at all (more under the sanitizers).
+  std::uniform_int_distribution<long> moment(duration / 10, duration / 3);
   SCOPED_TRACE("seed " + std::to_string(seed));
   for (int kill = 0; kill < 12; ++kill) {
     testing::BackgroundTalver run({"--once", "--data-dir", data.string()}, sandbox / "out.log",
