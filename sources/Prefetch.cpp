@@ -58,6 +58,20 @@ void Prefetch::TopUp() {
       ++total;
     }
   }
+  // Every server with nothing under way gets its first file now, wherever it stands in the
+  // plan: a server whose turn comes late (the FTP products, the GIRO stations) is then done
+  // by the time it comes instead of starting only then.
+  for (auto& planned : planned_) {
+    if (total >= budget_) {
+      return;
+    }
+    std::size_t& count = ahead[planned.host];
+    if (!planned.id && count == 0) {
+      Submit(planned);
+      ++count;
+      ++total;
+    }
+  }
   const std::string& next = planned_.front().host;
   for (auto& planned : planned_) {
     if (total >= budget_) {

@@ -30,9 +30,10 @@ class Prefetch {
   // A new cycle: forgets the last one's plan and starts the fetcher afresh.
   void Begin(const FetchOptions& options);
   // The files the cycle will take, in the order it takes them. At most `budget` are fetched
-  // ahead of their turn at once (0: none, each is fetched when it is taken); of the host whose
-  // file is next, at most `nextHost`: its files are taken as they land, so the rest of the
-  // budget goes to the hosts that would otherwise wait for their turn.
+  // ahead of their turn at once (0: none, each is fetched when it is taken); every host has
+  // one under way from the start; of the host whose file is next, at most `nextHost`: its
+  // files are taken as they land, so the rest of the budget goes to the hosts that would
+  // otherwise wait for their turn.
   void Plan(const std::vector<FileRequest>& requests, std::size_t budget, std::size_t nextHost);
   // The file of a request, once it is there; one that was not planned is fetched now. Planned
   // files before it that were never taken are dropped. `checkStop` may raise to give up;

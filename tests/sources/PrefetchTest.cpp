@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "tests/support/Stations.h"
@@ -67,12 +68,18 @@ TEST(Prefetch, TheBudgetGoesToTheHostsWaitingForTheirTurn) {
   for (int i = 10; i < 20; ++i) {
     requests.push_back(Request("b", i));
   }
+  requests.push_back(Request("c", 20));  // a host whose turn comes last
   prefetch.Plan(requests, 6, 2);
-  // Two of the host whose file is next, the other four of the budget to the next host.
+  // Every host one file from the start; then two of the host whose file is next, the rest of
+  // the budget to the next host.
   auto expected = Urls(requests, 0, 2);
-  const auto b = Urls(requests, 10, 4);
+  const auto b = Urls(requests, 10, 3);
   expected.insert(expected.end(), b.begin(), b.end());
-  EXPECT_EQ(fetcher.submitted, expected);
+  expected.push_back(requests[20].url);
+  auto submitted = fetcher.submitted;
+  std::sort(submitted.begin(), submitted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(submitted, expected);
 
   const auto first = prefetch.Take(requests[0], [] {});
   EXPECT_EQ(first.result.outcome, FetchOutcome::Saved);
@@ -84,6 +91,7 @@ TEST(Prefetch, TheBudgetGoesToTheHostsWaitingForTheirTurn) {
   EXPECT_EQ(fetcher.cancelled.size(), 2u);  // files 1 and 2; 3 … 9 were never sent
   // Host b is next now: two of it ahead, the rest of the budget to whatever follows.
   EXPECT_EQ(fetcher.submitted.size(), 7u);
+  EXPECT_EQ(std::count(fetcher.submitted.begin(), fetcher.submitted.end(), requests[20].url), 1);
 }
 
 TEST(Prefetch, AFileOutsideThePlanIsFetchedWhenTaken) {
