@@ -79,18 +79,26 @@ std::vector<std::string> PurgedTables(const std::vector<const Station*>& added) 
   return tables;
 }
 
-void btnClearDanClick(Database& database, const CalendarDate& localToday,
-                      const std::vector<const Station*>& added) {
+std::int64_t btnClearDanClick(Database& database, const CalendarDate& localToday,
+                              const std::vector<const Station*>& added) {
   const std::string cutOff = PurgeCutOff(localToday).Iso();
+  std::int64_t removed = 0;
   for (const auto& name : PurgedTables(added)) {
     const TableDef* table = FindTable(name);
-    if (!table) {
+    if (!table || !database.Holds(table->name)) {
       continue;
     }
-    database.VvodDan("DELETE FROM " + QuoteIdentifier(table->name) + " WHERE " +
-                         QuoteIdentifier(DayRow().data) + " < ?",
-                     {cutOff});
+    const std::string where =
+        " FROM " + QuoteIdentifier(table->name) + " WHERE " + QuoteIdentifier(DayRow().data) + " < ?";
+    try {
+      const SqlRows count = database.Query("SELECT count(*)" + where, {cutOff});
+      database.Execute("DELETE" + where, {cutOff});
+      removed += count.rows.empty() ? 0 : static_cast<std::int64_t>(AsNumber(count.rows[0][0]).value_or(0));
+    } catch (const DatabaseError&) {
+      // A statement that fails changes nothing; the purge goes on with the next table.
+    }
   }
+  return removed;
 }
 
 }  // namespace talver

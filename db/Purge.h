@@ -1,6 +1,8 @@
 // The retention purge run at exit: day rows older than 30 days leave the station tables.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -20,8 +22,8 @@ CalendarDate PurgeCutOff(const CalendarDate& localToday);
 std::vector<std::string> PurgedTables(const std::vector<const Station*>& added = {});
 
 // btnClearDanClick: the retention purge. Deletes every row dated before the cut-off from each
-// purged table; a failing statement is skipped and the purge goes on.
-void btnClearDanClick(Database& database, const CalendarDate& localToday,
-                      const std::vector<const Station*>& added = {});
+// purged table; a failing statement is skipped and the purge goes on. Returns the rows deleted.
+std::int64_t btnClearDanClick(Database& database, const CalendarDate& localToday,
+                              const std::vector<const Station*>& added = {});
 
 }  // namespace talver

@@ -139,6 +139,7 @@ StartUp Engine::FormCreate() {
   acquisition_->stopRequested = &stopRequested_;
 
   outcomes_ = ReadStatusFile(StatusFileIn(options_.programFolder));
+  lastPurge_ = clock_.NowLocal().date;  // the exit purged; the next midnight purges again
   OpenJournalAtStartup(journal_, options_.programFolder / "Log.txt");
   internetOnline_ = false;
   InetConnectProverka();
@@ -192,7 +193,7 @@ void Engine::InetConnectProverka() {
     journal_.AddJournalLine(" -", " ИНТЕРНЕТ ПОДКЛЮЧЕН!");
   } else {
     internetOnline_ = false;
-    timers_.SetTimerNext(false);
+    SetScheduleRunning(false);
     journal_.AddJournalLine(" -", " НЕТ СОЕДИНЕНИЯ С ИНТЕРНЕТОМ.");
   }
   ShowInternetState();
@@ -214,17 +215,28 @@ void Engine::FolderCreate() {
 }
 
 void Engine::TimeNextZapusk() {
-  nextRunCountdown_ = talver::TimeNextZapusk(clock_.NowUtc());
-  timers_.SetTimerNext(true);
+  const DateTime now = clock_.NowUtc();
+  schedule_ = ArmSchedule(now, schedule_.lastRun);
+  nextRunCountdown_ = schedule_.due.MillisecondsSinceEpoch() - now.MillisecondsSinceEpoch();
+  SetScheduleRunning(true);
+}
+
+void Engine::SetScheduleRunning(bool running) {
+  scheduleRunning_ = running;
+  timers_.SetTimerNext(running);
 }
 
 void Engine::TimerNextTimer() {
-  nextRunCountdown_ -= kTimerNextMs;
+  // The time left is read off the clock at every tick, never counted down by ticks.
+  const DateTime now = clock_.NowUtc();
+  const bool due = ScheduleTick(schedule_, now);
+  nextRunCountdown_ =
+      std::max<std::int64_t>(0, schedule_.due.MillisecondsSinceEpoch() - now.MillisecondsSinceEpoch());
   display_.SetTitle(CountdownTitle(nextRunCountdown_));
-  if (nextRunCountdown_ > 0) {
+  if (!due) {
     return;
   }
-  timers_.SetTimerNext(false);
+  SetScheduleRunning(false);
   if (internetOnline_) {
     LoadINI();
   }
@@ -243,10 +255,12 @@ void Engine::TimerInetTimer() {
     ShowInternetState();
     display_.SetStatus("Ожидание загрузки..");
     timers_.SetTimerInet(kInetOnlineMs);
-    TimeNextZapusk();
+    if (!scheduleRunning_) {
+      TimeNextZapusk();  // back online: armed from the clock
+    }
   } else {
     internetOnline_ = false;
-    timers_.SetTimerNext(false);
+    SetScheduleRunning(false);
     ShowInternetState();
     display_.SetTitle(kOfflineTitle);
     timers_.SetTimerInet(kInetOfflineMs);
@@ -315,6 +329,7 @@ void Engine::RunCycleSteps() {
   }
   acquisition.files.Clear();
   Guarded("LastData", [this] { LastData(*database_, display_, selectedSource_, clock_, added_); });
+  Guarded("btnClearDanClick", [this] { PurgeAfterMidnight(); });
   RamClean();
   btnSizeClick();
   display_.SetBusyWarning(false);
@@ -345,6 +360,17 @@ std::vector<std::string> Engine::AddedStationsProblems(const Config& config,
                        " (talver --upgrade-database).");
   }
   return problems;
+}
+
+void Engine::PurgeAfterMidnight() {
+  const CalendarDate today = clock_.NowLocal().date;
+  if (lastPurge_ && *lastPurge_ == today) {
+    return;
+  }
+  lastPurge_ = today;
+  const std::int64_t removed = btnClearDanClick(*database_, today, added_);
+  journal_.AddJournalLine(" -", " Удалены записи старше " + PurgeCutOff(today).ShortText() +
+                                    ": " + std::to_string(removed) + " строк.");
 }
 
 void Engine::PublishOutcomes() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/Clock.h"
+#include "engine/Schedule.h"
 #include "services/Config.h"
 #include "services/Display.h"
 #include "services/Journal.h"
@@ -145,6 +146,10 @@ class Engine {
   // ones that can be read go to `usable`. The source list follows the settings.
   std::vector<std::string> AddedStationsProblems(const Config& config,
                                                  std::vector<const Station*>* usable = nullptr);
+  // The retention purge while running: in the first cycle after each local midnight.
+  void PurgeAfterMidnight();
+  // TimerNext on or off, as the schedule runs or waits for the connection.
+  void SetScheduleRunning(bool running);
   // InetConnectProverka: the internet check at start-up.
   void InetConnectProverka();
   // FolderCreate: makes the working folder Tmp.
@@ -176,6 +181,9 @@ class Engine {
   // The stations a user added, as the settings last named them.
   std::vector<const Station*> added_;
   std::int64_t nextRunCountdown_ = 0;
+  HourlySchedule schedule_;
+  std::optional<CalendarDate> lastPurge_;  // the local day of the last purge
+  bool scheduleRunning_ = false;  // TimerNext ticks
   std::atomic<bool> cycleRunning_{false};
   std::atomic<bool> stopRequested_{false};
 };

@@ -9,6 +9,33 @@ std::int64_t TimeNextZapusk(const DateTime& nowUtc) {
   return difference % 3600000;
 }
 
+namespace {
+
+constexpr std::int64_t kHourMs = 3600000;
+
+}  // namespace
+
+HourlySchedule ArmSchedule(const DateTime& nowUtc, const std::optional<DateTime>& lastRun) {
+  DateTime due = nowUtc.AddMilliseconds(TimeNextZapusk(nowUtc));
+  if (lastRun && due == *lastRun) {
+    due = lastRun->AddMilliseconds(kHourMs);  // an hour is run once, whatever the clock did
+  }
+  return {due, lastRun};
+}
+
+bool ScheduleTick(HourlySchedule& schedule, const DateTime& nowUtc) {
+  const std::int64_t left = schedule.due.MillisecondsSinceEpoch() - nowUtc.MillisecondsSinceEpoch();
+  if (left > kHourMs) {
+    schedule = ArmSchedule(nowUtc, schedule.lastRun);  // the clock was set back
+    return false;
+  }
+  if (left > 0) {
+    return false;
+  }
+  schedule.lastRun = schedule.due;
+  return true;
+}
+
 std::string CountdownTitle(std::int64_t countdownMs) {
   const std::int64_t minutes = countdownMs / 60000;
   const std::int64_t seconds = countdownMs % 60000 / 1000;

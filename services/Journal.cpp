@@ -104,6 +104,25 @@ void Journal::AddJournalLine(std::string_view title, std::string_view text) {
   } else {
     syncedSize_.reset();
   }
+  if (syncedSize_ && *syncedSize_ >= kJournalResetBytes && !rotating_) {
+    Rotate();
+    rotating_ = true;  // the first lines of the new file never rotate it again
+    AddJournalLine("", "");
+    AddJournalLine(" -", " Журнал продолжен; прежние записи — в " +
+                             OldJournalFile(file_).filename().string() + ".");
+    rotating_ = false;
+  }
+}
+
+void Journal::Rotate() {
+  std::error_code error;
+  std::filesystem::rename(file_, OldJournalFile(file_), error);
+  records_.clear();
+  Rewrite();
+}
+
+std::filesystem::path OldJournalFile(const std::filesystem::path& file) {
+  return file.parent_path() / (file.stem().string() + ".old" + file.extension().string());
 }
 
 void Journal::ClearJournal() {
@@ -125,11 +144,13 @@ void Journal::Rewrite() {
 }
 
 void OpenJournalAtStartup(Journal& journal, const std::filesystem::path& file) {
-  journal.SetFileName(file);
   journal.SetActive(true);
   if (FileSizeBytes(file) >= kJournalResetBytes) {
-    journal.ClearJournal();
+    // Kept whole under its old name rather than read in: the new file starts empty.
+    std::error_code error;
+    std::filesystem::rename(file, OldJournalFile(file), error);
   }
+  journal.SetFileName(file);
 }
 
 void AddOpeningLines(Journal& journal) {

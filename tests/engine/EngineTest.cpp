@@ -127,6 +127,7 @@ TEST_F(EngineTest, CountdownStepsTitleTheWindowAndRearmWhenDone) {
   ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
   clock_.Set(DateTime{{2019, 10, 7}, 10, 14, 58, 500});
   engine->TimeNextZapusk();
+  clock_.Set(DateTime{{2019, 10, 7}, 10, 14, 59, 500});  // a second later, as the clock says
   engine->TimerNextTimer();
   EXPECT_EQ(display_.Title(),
             "Тальвер (V 5.0.0.10 от 07.10.2019).  До новой загрузки данных: 0мин 0с");
@@ -134,7 +135,7 @@ TEST_F(EngineTest, CountdownStepsTitleTheWindowAndRearmWhenDone) {
   clock_.Set(DateTime{{2019, 10, 7}, 10, 15, 0, 0});
   engine->TimerNextTimer();  // runs out: offline, so no cycle; armed for 11:15
   EXPECT_TRUE(timers_.timerNext);
-  EXPECT_EQ(engine->NextRunCountdown(), 0);
+  EXPECT_EQ(engine->NextRunCountdown(), 60 * 60 * 1000);
 }
 
 TEST_F(EngineTest, ExitEmptiesStormPurgesAndWritesTheClosingLine) {

@@ -120,23 +120,61 @@ std::string JournalOfSize(std::size_t size) {
   return content;
 }
 
-TEST(JournalStartup, FilesOfTwoMillionBytesAreEmptied) {
+// A file at the limit is kept whole as Log.old.txt and a new one begins with the opening lines;
+// one a byte short takes the opening separator, and with it reaches the limit while running.
+TEST(JournalStartup, AFileAtTheLimitIsKeptAsTheOldOne) {
+  const std::string opening =
+      "[" + std::string(kTime) + "]>\r\n[" + kTime + "] ->         ОТКРЫТИЕ  ПРОГРАММЫ.\r\n";
   for (const std::int64_t size : {kJournalResetBytes - 1, kJournalResetBytes}) {
     testing::Sandbox sandbox;
-    const auto file = sandbox.Write("Log.txt", JournalOfSize(static_cast<std::size_t>(size)));
+    const std::string before = JournalOfSize(static_cast<std::size_t>(size));
+    const auto file = sandbox.Write("Log.txt", before);
     ASSERT_EQ(FileSizeBytes(file), size);
     Journal journal(kClock);
     OpenJournalAtStartup(journal, file);
     AddOpeningLines(journal);
-    const std::string opening =
-        "[" + std::string(kTime) + "]>\r\n[" + kTime + "] ->         ОТКРЫТИЕ  ПРОГРАММЫ.\r\n";
     const std::string content = ReadFileText(file);
+    const std::string old = ReadFileText(sandbox / "Log.old.txt");
     if (size < kJournalResetBytes) {
-      EXPECT_EQ(content.size(), static_cast<std::size_t>(size) + opening.size());
-      EXPECT_EQ(content.substr(static_cast<std::size_t>(size)), opening);
+      EXPECT_EQ(old, before + "[" + kTime + "]>\r\n");
+      EXPECT_EQ(content, "[" + std::string(kTime) + "]>\r\n[" + kTime +
+                             "] -> Журнал продолжен; прежние записи — в Log.old.txt.\r\n[" +
+                             kTime + "] ->         ОТКРЫТИЕ  ПРОГРАММЫ.\r\n");
     } else {
+      EXPECT_EQ(old, before);
       EXPECT_EQ(content, opening);
     }
+    EXPECT_EQ(journal.Records().size(), ParseJournalFile(content).size());
+  }
+}
+
+// Running for months: the file and the records in memory stay under the limit, and every line
+// is in Log.txt or Log.old.txt, in order.
+TEST(Journal, AFileReachingTheLimitWhileRunningBecomesTheOldOneLosingNoLine) {
+  testing::Sandbox sandbox;
+  Journal journal(kClock);
+  OpenJournalAtStartup(journal, sandbox / "Log.txt");
+  const std::string text = " " + std::string(200, 'z');
+  int written = 0;
+  while (!std::filesystem::exists(sandbox / "Log.old.txt") || written < 12000) {
+    journal.AddJournalLine(" -", text + std::to_string(written++));
+    ASSERT_LT(FileSizeBytes(sandbox / "Log.txt"), kJournalResetBytes);
+  }
+  EXPECT_LT(journal.Records().size(), static_cast<std::size_t>(written));
+  std::vector<std::string> lines;
+  for (const char* name : {"Log.old.txt", "Log.txt"}) {
+    for (const auto& record : ParseJournalFile(ReadFileText(sandbox / name))) {
+      if (record.text.rfind(text, 0) == 0) {
+        lines.push_back(record.text.substr(text.size()));
+      }
+    }
+  }
+  ASSERT_FALSE(lines.empty());
+  const int first = std::stoi(lines.front());
+  EXPECT_EQ(first, 0);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(written - first));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i], std::to_string(first + static_cast<int>(i)));
   }
 }
 
