@@ -28,6 +28,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       setMode(RunMode::Headless, argument);
     } else if (argument == "--once") {
       setMode(RunMode::Once, argument);
+    } else if (argument == "--run-now") {
+      setMode(RunMode::RunNow, argument);
     } else if (argument == "--status") {
       setMode(RunMode::Status, argument);
     } else if (argument == "--json") {
@@ -65,6 +67,8 @@ std::string UsageText(bool windowBuiltIn) {
               : "  (без режима)               окно оператора (в эту сборку не встроено)\n") +
          "  --headless                 сервер без окна; завершение по SIGTERM/SIGINT\n"
          "  --once                     один цикл загрузки и выход\n"
+         "  --run-now                  цикл загрузки сейчас у сервера, работающего с папкой\n"
+         "                             данных (SIGUSR1); код 1, если такого нет\n"
          "  --status [--json]          состояние источников (только чтение; можно рядом с\n"
          "                             работающим сервером); код 0, если все свежие\n"
          "  --data-dir КАТАЛОГ         каталог базы, журнала, Tmp и talver.INI\n"

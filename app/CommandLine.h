@@ -16,6 +16,7 @@ enum class RunMode {
   CopyDatabase,
   CreateDatabase,
   UpgradeDatabase,
+  RunNow,
   Version,
   Help
 };

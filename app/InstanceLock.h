@@ -12,8 +12,11 @@ class InstanceLock {
  public:
   // An exclusive lock on <folder>/talver.lock; nullopt when another process holds it, with
   // the text to show ("Сервер уже запущен для папки …") in `message`.
+  // The file holds the holder's process id, for --run-now.
   static std::optional<InstanceLock> Acquire(const std::filesystem::path& folder,
                                              std::string& message);
+  // The process id of the talver that holds the folder; nullopt when none does.
+  static std::optional<int> Holder(const std::filesystem::path& folder);
   InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   InstanceLock& operator=(InstanceLock&&) = delete;
   InstanceLock(const InstanceLock&) = delete;

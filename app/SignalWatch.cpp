@@ -25,7 +25,7 @@ SignalWatch::SignalWatch(QObject* parent) : QObject(parent) {
   action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
     sigaction(number, &action, nullptr);
   }
   notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
@@ -36,6 +36,8 @@ SignalWatch::SignalWatch(QObject* parent) : QObject(parent) {
     }
     if (byte == SIGHUP) {
       emit hangUp();
+    } else if (byte == SIGUSR1) {
+      emit cycleRequested();
     } else {
       emit stopRequested();
     }

@@ -1,5 +1,5 @@
-// SIGTERM, SIGINT and SIGHUP as Qt signals of the main thread: the handler only writes to a
-// pipe, which is all a signal handler may safely do.
+// SIGTERM, SIGINT, SIGHUP and SIGUSR1 as Qt signals of the main thread: the handler only
+// writes to a pipe, which is all a signal handler may safely do.
 #pragma once
 
 #include <QObject>
@@ -16,8 +16,9 @@ class SignalWatch : public QObject {
   ~SignalWatch() override;
 
  signals:
-  void stopRequested();  // SIGTERM or SIGINT
-  void hangUp();         // SIGHUP
+  void stopRequested();   // SIGTERM or SIGINT
+  void hangUp();          // SIGHUP
+  void cycleRequested();  // SIGUSR1: a cycle now (talver --run-now sends it)
 
  private:
   std::unique_ptr<QSocketNotifier> notifier_;

@@ -1,4 +1,5 @@
 // Process entry of talver: parses the command line and starts the chosen front-end.
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/InstanceLock.h"
 #include "app/StatusCommand.h"
 #include "app/headless/Service.h"
 #ifdef TALVER_WITH_GUI
@@ -115,6 +117,16 @@ int main(int argc, char** argv) {
       return 0;
     case RunMode::Once:
       return RunOnce(options);
+    case RunMode::RunNow: {
+      const auto holder = InstanceLock::Holder(options.programFolder);
+      if (!holder || kill(*holder, SIGUSR1) != 0) {
+        std::cerr << "talver: для папки " << options.programFolder.string()
+                  << " сервер не запущен\n";
+        return 1;
+      }
+      std::cout << "talver: цикл загрузки запрошен у сервера (pid " << *holder << ")\n";
+      return 0;
+    }
     case RunMode::Status:
       return RunStatus(options.programFolder, commandLine.json, std::cout, std::cerr);
     case RunMode::Headless:

@@ -113,6 +113,8 @@ int RunWindow(int argc, char** argv, const EngineOptions& options,
   SignalWatch watch;
   QObject::connect(&watch, &SignalWatch::stopRequested, &window,
                    [&window] { window.btnCloseProgClick(); });
+  QObject::connect(&watch, &SignalWatch::cycleRequested, &window,
+                   [&window] { window.btnZagruzIONOClick(); });
   QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
                    [&window](QSessionManager&) { window.btnCloseProgClick(); });
   QObject::connect(&application, &QCoreApplication::aboutToQuit, &window,

@@ -1,5 +1,7 @@
 #include "app/headless/Service.h"
 
+#include <csignal>
+
 #include <QCoreApplication>
 #include <iostream>
 #include <optional>
@@ -45,6 +47,8 @@ std::optional<InstanceLock> LockFolder(const EngineOptions& options, HeadlessDis
 }  // namespace
 
 int RunOnce(const EngineOptions& options) {
+  // Its one cycle runs anyway: a --run-now meant for a server must not end it.
+  std::signal(SIGUSR1, SIG_IGN);
   HeadlessDisplay display(std::cerr, StandardErrorIsJournal());
   const auto lock = LockFolder(options, display);
   if (!lock) {
@@ -86,6 +90,9 @@ int RunHeadless(int argc, char** argv, const EngineOptions& options) {
   });
   // After a log rotation, Log.txt is written where it now is.
   QObject::connect(&watch, &SignalWatch::hangUp, &application, [&] { host.ReopenJournal(); });
+  // A cycle now, as the window's button starts one (refused while one runs).
+  QObject::connect(&watch, &SignalWatch::cycleRequested, &application,
+                   [&] { host.RequestCycle(); });
   // A service that cannot work says so to its supervisor instead of idling.
   host.Start([&application, &notifier, &display](StartUp result) {
     if (result == StartUp::Ready) {

@@ -12,9 +12,11 @@
 #include "common/Files.h"
 #include "db/Database.h"
 #include "services/Journal.h"
+#include "services/Settings.h"
 #include "tests/support/DbAccess.h"
 #include "tests/support/Process.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ServerProcess.h"
 
 namespace talver {
 namespace {
@@ -157,6 +159,56 @@ TEST(Lifecycle, TheWindowEndsWithTheExitSequenceOnSigterm) {
   EXPECT_EQ(JournalTexts(sandbox / "Log.txt").back(), " ЗАКРЫТИЕ ПРОГРАММЫ.");
   Database db(file);
   EXPECT_EQ(testing::RowCount(db, "STORM"), 0);
+}
+
+// A cycle on demand: talver --run-now (and SIGUSR1 itself) starts one in a running server, once
+// each; one asked for while a cycle runs is refused; with no server --run-now exits 1.
+TEST(Headless, RunNowAndSigusr1StartACycleAndAreRefusedWhileOneRuns) {
+  testing::Sandbox sandbox;
+  sandbox.CreateDatabaseFile();
+  // The Moscow file of the current hour comes slowly, so that a cycle lasts a few seconds.
+  sandbox.Write("www/Moscow/data/19280K00.txt", std::string(3000, 'x'));
+  sandbox.Write("www/behaviour.json", R"({"/Moscow/data/19280K00.txt": {"stall_seconds": 3}})");
+  testing::HttpServer server(sandbox / "www");
+  testing::WriteLocalSettings(sandbox.Path(), server.Port());
+  Settings(sandbox / "talver.INI").Write("FILE", "FileName", "19280J00.txt");
+  const std::string folder = sandbox.Path().string();
+  EXPECT_EQ(testing::RunTalver({"--run-now", "--data-dir", folder}).exitCode, 1);
+
+  testing::BackgroundTalver talver({"--headless", "--data-dir", folder}, sandbox / "out.log",
+                                   "2019-10-07 10:20:00");
+  const auto cycles = [&talver] {
+    const std::string output = talver.Output();
+    int count = 0;
+    for (std::size_t at = output.find("Размер журнала "); at != std::string::npos;
+         at = output.find("Размер журнала ", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  ASSERT_TRUE(Eventually([&] { return cycles() == 1; }, 60)) << talver.Output();
+
+  const auto asked = testing::RunTalver({"--run-now", "--data-dir", folder});
+  EXPECT_EQ(asked.exitCode, 0) << asked.output;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return talver.Output().find("Москва 19280K00.txt") !=
+               talver.Output().rfind("Москва 19280K00.txt");
+      },
+      30))
+      << talver.Output();
+  // While that cycle waits for its slow file, a second request is refused.
+  talver.Signal(SIGUSR1);
+  ASSERT_TRUE(Eventually([&] { return cycles() == 2; }, 60)) << talver.Output();
+  EXPECT_NE(talver.Output().find("Загрузка данных уже идёт: повторный запуск отклонён."),
+            std::string::npos)
+      << talver.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(cycles(), 2);
+
+  talver.Signal(SIGUSR1);  // and, the cycle done, SIGUSR1 itself starts one
+  ASSERT_TRUE(Eventually([&] { return cycles() == 3; }, 60)) << talver.Output();
+  EXPECT_EQ(talver.Stop(SIGTERM), 0) << talver.Output();
 }
 
 }  // namespace
