@@ -52,28 +52,27 @@ std::vector<JournalRecord> ParseJournalFile(std::string_view content) {
   return records;
 }
 
+namespace {
+
+std::string LinesOf(const std::vector<JournalRecord>& records) {
+  std::string lines;
+  for (const auto& record : records) {
+    lines += FormatJournalLine(record);
+  }
+  return lines;
+}
+
+// While the file cannot be written, records wait in memory; past this many the oldest go, so a
+// disk that stays full does not also fill the memory.
+constexpr std::size_t kPendingRecordsMax = 10'000;
+
+}  // namespace
+
 void Journal::SetFileName(const std::filesystem::path& file) {
   file_ = file;
-  records_.clear();
+  pending_.clear();
   syncedSize_.reset();
-  std::string content;
-  try {
-    content = ReadFileText(file);
-  } catch (const std::exception&) {
-    return;  // a missing file starts an empty journal; the first write creates it
-  }
-  records_ = ParseJournalFile(content);
-  std::string expected;
-  for (const auto& record : records_) {
-    expected += FormatJournalLine(record);
-  }
-  if (expected == content) {
-    syncedSize_ = static_cast<std::int64_t>(content.size());
-    return;
-  }
-  // Dropped lines, other line ends or an unended last line: the file becomes the records now,
-  // so that a record appended later never joins a line the journal does not hold.
-  Rewrite();
+  Flush();
 }
 
 bool Journal::FileStillMatches() const {
@@ -84,26 +83,11 @@ void Journal::AddJournalLine(std::string_view title, std::string_view text) {
   if (!active_) {
     return;
   }
-  if (syncedSize_ && FileSizeBytes(file_) != *syncedSize_) {
-    // Changed by another hand since our last line (log rotation truncated or moved it): the
-    // journal follows the file instead of writing the old records back.
-    SetFileName(file_);
+  if (pending_.size() >= kPendingRecordsMax) {
+    pending_.erase(pending_.begin());
   }
-  JournalRecord record{clock_.NowLocal().Text(), std::string(title), std::string(text)};
-  records_.push_back(record);
-  if (!FileStillMatches()) {
-    Rewrite();
-    return;
-  }
-  const std::string line = FormatJournalLine(record);
-  std::ofstream out(file_, std::ios::binary | std::ios::app);
-  out << line;
-  out.flush();
-  if (out) {
-    *syncedSize_ += static_cast<std::int64_t>(line.size());
-  } else {
-    syncedSize_.reset();
-  }
+  pending_.push_back({clock_.NowLocal().Text(), std::string(title), std::string(text)});
+  Flush();
   if (syncedSize_ && *syncedSize_ >= kJournalResetBytes && !rotating_) {
     Rotate();
     rotating_ = true;  // the first lines of the new file never rotate it again
@@ -114,11 +98,51 @@ void Journal::AddJournalLine(std::string_view title, std::string_view text) {
   }
 }
 
+void Journal::Flush() {
+  if (file_.empty()) {
+    return;
+  }
+  if (!FileStillMatches()) {
+    // Not as we left it (a log rotation truncated or moved it, or a write of ours failed): the
+    // journal follows the file as it is now. Lines of other shapes, other line ends or an
+    // unended last line make it rewritten as its records, so that an appended record never
+    // joins a line the journal does not hold.
+    std::string content;
+    bool missing = false;
+    try {
+      content = ReadFileText(file_);
+    } catch (const std::exception&) {
+      missing = true;  // an empty journal; the first record creates the file
+    }
+    if (missing && pending_.empty()) {
+      return;
+    }
+    const std::string records = LinesOf(ParseJournalFile(content));
+    if (records != content || missing) {
+      Write(records + LinesOf(pending_));
+      return;
+    }
+    syncedSize_ = static_cast<std::int64_t>(content.size());
+  }
+  if (pending_.empty()) {
+    return;
+  }
+  const std::string lines = LinesOf(pending_);
+  std::ofstream out(file_, std::ios::binary | std::ios::app);
+  out << lines;
+  out.flush();
+  if (out) {
+    *syncedSize_ += static_cast<std::int64_t>(lines.size());
+    pending_.clear();
+  } else {
+    syncedSize_.reset();  // the records stay pending; the next line tries again
+  }
+}
+
 void Journal::Rotate() {
   std::error_code error;
   std::filesystem::rename(file_, OldJournalFile(file_), error);
-  records_.clear();
-  Rewrite();
+  Write("");
 }
 
 std::filesystem::path OldJournalFile(const std::filesystem::path& file) {
@@ -126,18 +150,26 @@ std::filesystem::path OldJournalFile(const std::filesystem::path& file) {
 }
 
 void Journal::ClearJournal() {
-  records_.clear();
-  Rewrite();
+  pending_.clear();
+  Write("");
 }
 
-void Journal::Rewrite() {
-  std::string content;
-  for (const auto& record : records_) {
-    content += FormatJournalLine(record);
+std::vector<JournalRecord> Journal::Records() const {
+  std::vector<JournalRecord> records;
+  try {
+    records = ParseJournalFile(ReadFileText(file_));
+  } catch (const std::exception&) {
+    records.clear();
   }
+  records.insert(records.end(), pending_.begin(), pending_.end());
+  return records;
+}
+
+void Journal::Write(const std::string& content) {
   try {
     WriteFileText(file_, content);
     syncedSize_ = static_cast<std::int64_t>(content.size());
+    pending_.clear();
   } catch (const std::exception&) {
     syncedSize_.reset();  // the journal never reports its own errors
   }

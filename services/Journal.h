@@ -1,8 +1,9 @@
 // The event journal Log.txt: one line per record, "[time]title>text", titles with ">"
-// doubled. The file always holds exactly the records; a new record is appended. A file that
-// another program changed (a log rotation) is read again before the next record. A file that
-// reaches its limit becomes Log.old.txt and a new one begins, so neither the file nor the
-// records in memory grow with the run.
+// doubled. The records live in the file, not in memory: a new record is appended, and only
+// records that could not be written yet wait in memory. A file that another program changed
+// (a log rotation) is read again before the next record. A file that reaches its limit
+// becomes Log.old.txt and a new one begins, so neither the file nor the memory grows with the
+// run.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ class Journal {
  public:
   explicit Journal(const Clock& clock) : clock_(clock) {}
 
-  // Points the journal at a file and loads the records it holds.
+  // Points the journal at a file; one that holds lines of other shapes is rewritten as its
+  // records.
   void SetFileName(const std::filesystem::path& file);
   void SetActive(bool active) { active_ = active; }
 
@@ -47,19 +49,23 @@ class Journal {
   // ClearJournal: removes every record and empties the file.
   void ClearJournal();
 
-  const std::vector<JournalRecord>& Records() const { return records_; }
+  // The file's records and those still waiting to be written, read from the file.
+  std::vector<JournalRecord> Records() const;
   const std::filesystem::path& FileName() const { return file_; }
 
  private:
-  void Rewrite();
+  // Brings the file up to date: the waiting records appended, or the file rewritten as its
+  // records and them when it is not as the journal left it.
+  void Flush();
+  void Write(const std::string& content);
   bool FileStillMatches() const;
 
   const Clock& clock_;
   std::filesystem::path file_;
   bool rotating_ = false;
-  std::vector<JournalRecord> records_;
+  std::vector<JournalRecord> pending_;  // not written yet
   bool active_ = false;
-  // Size the file has when it holds exactly the records; nullopt when it may not.
+  // Size the file has as the journal left it; nullopt when it may have changed.
   std::optional<std::int64_t> syncedSize_;
 };
 

@@ -156,6 +156,50 @@ TEST_F(EngineTest, ExitEmptiesStormPurgesAndWritesTheClosingLine) {
   EXPECT_EQ(JournalTexts().back(), " ЗАКРЫТИЕ ПРОГРАММЫ.");
 }
 
+// Every address but the GIRO one refuses at once, so a cycle runs through to its end.
+std::string NothingAnswers(const std::string& giro = "http://127.0.0.1:1/g") {
+  return "[URL]\nGiro=" + giro +
+         "\nLists=ftp://127.0.0.1:1/pub/lists/iono_day/\nDSD=ftp://127.0.0.1:1/pub/DSD.txt\n"
+         "AK=ftp://127.0.0.1:1/pub/AK.txt\nMoscow=http://127.0.0.1:1/m/\n"
+         "Novosibirsk=http://127.0.0.1:1/n/\nRim=http://127.0.0.1:1/r/\n"
+         "Praga=http://127.0.0.1:1/p/\nSwpcText=http://127.0.0.1:1/t/\n"
+         "[FTP]\nHost=127.0.0.1\nPort=1\n";
+}
+
+// A server that is never stopped still purges: in the first cycle after each local midnight, with
+// the exit's cut-off, and says how many rows went.
+TEST_F(EngineTest, TheFirstCycleAfterEachLocalMidnightPurges) {
+  const auto file = sandbox_.CreateDatabaseFile();
+  {
+    Database db(file);
+    db.EnsureDayRow("WarsawFoF2", {2019, 9, 6});
+    db.EnsureDayRow("WarsawFoF2", {2019, 9, 7});
+    db.EnsureDayRow("WarsawFoF2", {2019, 9, 8});
+  }
+  WriteSettings("[INET]\nOnline=1\n" + NothingAnswers());
+  auto engine = MakeEngine();
+  ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
+  const auto purgeLines = [this] {
+    std::vector<std::string> lines;
+    for (const auto& text : JournalTexts()) {
+      if (text.find("Удалены записи") != std::string::npos) {
+        lines.push_back(text);
+      }
+    }
+    return lines;
+  };
+  engine->LoadINI();  // the day the server started: its last exit purged
+  EXPECT_TRUE(purgeLines().empty());
+
+  clock_.Set(DateTime{{2019, 10, 9}, 0, 15, 0, 0});  // two midnights later
+  engine->LoadINI();
+  clock_.Set(DateTime{{2019, 10, 9}, 23, 15, 0, 0});
+  engine->LoadINI();  // the same local day: no second purge
+  EXPECT_EQ(purgeLines(), std::vector<std::string>{" Удалены записи старше 09.09.2019: 3 строк."});
+  Database db(file);
+  EXPECT_EQ(testing::RowCount(db, "WarsawFoF2"), 0);
+}
+
 TEST_F(EngineTest, ADatabaseLackingTablesStartsAndNamesThem) {
   {
     Database db(sandbox_.CreateDatabaseFile());
@@ -211,13 +255,8 @@ TEST_F(EngineTest, AnAddedStationIsListedFetchedAssessedAndCharted) {
       "www/fastchar.json",
       R"({"WP937": {"soundings": [["2019-10-07T09:58:00.000Z", 100, {"foF2": "8.250"}]]}})");
   testing::HttpServer server(sandbox_ / "www");
-  WriteSettings("[INET]\nOnline=1\n[BDIONO]\nIstDan=25\n[GIRO]\nStations=" + stations +
-                "\n[URL]\nGiro=" + server.Url("/fastchar/getbest") +
-                "\nLists=ftp://127.0.0.1:1/pub/lists/iono_day/\nDSD=ftp://127.0.0.1:1/pub/DSD.txt\n"
-                "AK=ftp://127.0.0.1:1/pub/AK.txt\nMoscow=http://127.0.0.1:1/m/\n"
-                "Novosibirsk=http://127.0.0.1:1/n/\nRim=http://127.0.0.1:1/r/\n"
-                "Praga=http://127.0.0.1:1/p/\nSwpcText=http://127.0.0.1:1/t/\n"
-                "[FTP]\nHost=127.0.0.1\nPort=1\n");
+  WriteSettings("[INET]\nOnline=1\n[BDIONO]\nIstDan=25\n[GIRO]\nStations=" + stations + "\n" +
+                NothingAnswers(server.Url("/fastchar/getbest")));
   auto engine = MakeEngine();
   ASSERT_EQ(engine->FormCreate(), StartUp::Ready);
   const auto list = display_.SourceList();

@@ -46,6 +46,21 @@ def main():
     args = parser.parse_args()
     log_lock = threading.Lock()
 
+    fastchar_cache = {"mtime": None, "data": {}}
+
+    def fastchar_data():
+        """fastchar.json, read again only when it changed: a large one stays quick to serve."""
+        path = os.path.join(args.root, "fastchar.json")
+        try:
+            mtime = os.stat(path).st_mtime_ns
+            if mtime != fastchar_cache["mtime"]:
+                with open(path) as f:
+                    fastchar_cache["data"] = json.load(f)
+                fastchar_cache["mtime"] = mtime
+        except (OSError, ValueError):
+            return {}
+        return fastchar_cache["data"]
+
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
         # Headers and body go out in separate writes; without this a kept-alive connection
@@ -134,11 +149,7 @@ def main():
             parse = lambda text: datetime.datetime.strptime(text, "%Y/%m/%d %H:%M:%S")
             start = parse(query["fromDate"][0])
             end = parse(query["toDate"][0])
-            try:
-                with open(os.path.join(args.root, "fastchar.json")) as f:
-                    station = json.load(f).get(code, {})
-            except (OSError, ValueError):
-                station = {}
+            station = fastchar_data().get(code, {})
             if "http" in station:
                 self.send_answer(station["http"], b"")
                 return

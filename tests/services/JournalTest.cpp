@@ -94,6 +94,25 @@ TEST(Journal, AddingALineAppendsInsteadOfRewriting) {
   EXPECT_EQ(ReadFileText(file), "[a] -> FIRST\r\n[" + std::string(kTime) + "] -> second\r\n");
 }
 
+// The records live in the file: one that cannot be written keeps its lines waiting, and the
+// first write that succeeds puts them all in, in order.
+TEST(Journal, LinesThatCouldNotBeWrittenWaitForTheFile) {
+  testing::Sandbox sandbox;
+  const auto file = sandbox.Write("Log.txt", "[a] -> first\r\n");
+  Journal journal(kClock);
+  journal.SetFileName(file);
+  journal.SetActive(true);
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);  // no file can be written there
+  journal.AddJournalLine(" -", " second");
+  EXPECT_EQ(journal.Records().size(), 1u);
+  std::filesystem::remove(file);
+  journal.AddJournalLine(" -", " third");
+  const std::string time = "[" + std::string(kTime) + "] -> ";
+  EXPECT_EQ(ReadFileText(file), time + "second\r\n" + time + "third\r\n");
+  EXPECT_EQ(journal.Records().size(), 2u);
+}
+
 TEST(Journal, InactiveJournalAddsNothingAndClearLeavesAnEmptyFile) {
   testing::Sandbox sandbox;
   const auto file = sandbox.Write("Log.txt", "[a] -> first\r\n");
@@ -138,8 +157,8 @@ TEST(JournalStartup, AFileAtTheLimitIsKeptAsTheOldOne) {
     if (size < kJournalResetBytes) {
       EXPECT_EQ(old, before + "[" + kTime + "]>\r\n");
       EXPECT_EQ(content, "[" + std::string(kTime) + "]>\r\n[" + kTime +
-                             "] -> Журнал продолжен; прежние записи — в Log.old.txt.\r\n[" +
-                             kTime + "] ->         ОТКРЫТИЕ  ПРОГРАММЫ.\r\n");
+                             "] -> Журнал продолжен; прежние записи — в Log.old.txt.\r\n[" + kTime +
+                             "] ->         ОТКРЫТИЕ  ПРОГРАММЫ.\r\n");
     } else {
       EXPECT_EQ(old, before);
       EXPECT_EQ(content, opening);
