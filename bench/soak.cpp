@@ -35,28 +35,6 @@ namespace {
 
 using namespace talver;
 
-// Everything the engine shows goes nowhere: a recorder would itself grow with the run.
-class QuietDisplay final : public Display {
- public:
-  void SetStatus(std::string_view, Severity) override {}
-  void SetProgress(std::int64_t, std::int64_t) override {}
-  void SetInternetState(bool) override {}
-  void SetTitle(std::string_view) override {}
-  void SetBusyWarning(bool) override {}
-  void ShowSolarIndices(std::string_view) override {}
-  void ShowGeomagneticState(const GeomagneticView&) override {}
-  void ShowFreshness(std::string_view, std::optional<Colour>) override {}
-  void ShowIonosphereState(const IonosphereView&) override {}
-  void ShowFof2Chart(const Fof2ChartView&) override {}
-  void ShowSources(const std::vector<SourceStateView>&) override {}
-  void ShowJournalSize(std::string_view, bool) override {}
-  void AddTraceLine(std::string_view) override {}
-  void ClearTrace() override {}
-  void ShowMessage(const MessageBox&) override {}
-  void SetPassiveMode(bool) override {}
-  void SetSelectedSource(int) override {}
-};
-
 std::string StatusField(const char* name) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -198,7 +176,7 @@ int main(int argc, char** argv) {
                     "/text/daily-geomagnetic-indices.txt\nGiro=" + secure + "/fastchar/getbest\n");
 
   FixedClock clock(start);
-  QuietDisplay display;
+  NullDisplay display;  // a recorder would itself grow with the run
   NoTimers timers;
   EngineOptions options;
   options.programFolder = sandbox.Path();

@@ -44,7 +44,8 @@ FetchOptions FetchOptionsOf(const Config& config) {
 
 Engine::Engine(EngineOptions options, Display& display, const Clock& clock, EngineTimers& timers)
     : options_(std::move(options)),
-      display_(display),
+      shown_(display, snapshot_),
+      display_(shown_),
       clock_(clock),
       timers_(timers),
       settings_(SettingsFileIn(options_.programFolder)),
@@ -177,6 +178,14 @@ StartUp Engine::FormCreate() {
     });
   }
   TimeNextZapusk();
+  PublishSnapshot();
+  if (options_.startListener) {
+    Guarded("Listen", [this] {
+      for (const std::string& text : options_.startListener(ReadConfig(settings_))) {
+        journal_.AddJournalLine(" -", " " + text);
+      }
+    });
+  }
   return StartUp::Ready;
 }
 
@@ -230,8 +239,8 @@ void Engine::TimerNextTimer() {
   // The time left is read off the clock at every tick, never counted down by ticks.
   const DateTime now = clock_.NowUtc();
   const bool due = ScheduleTick(schedule_, now);
-  nextRunCountdown_ =
-      std::max<std::int64_t>(0, schedule_.due.MillisecondsSinceEpoch() - now.MillisecondsSinceEpoch());
+  nextRunCountdown_ = std::max<std::int64_t>(
+      0, schedule_.due.MillisecondsSinceEpoch() - now.MillisecondsSinceEpoch());
   display_.SetTitle(CountdownTitle(nextRunCountdown_));
   if (!due) {
     return;
@@ -287,7 +296,15 @@ void Engine::LoadINI() {
   if (!internetOnline_ || stopRequested_) {
     return;
   }
+  const auto started = std::chrono::steady_clock::now();
+  snapshot_.cycleRunning = true;
+  PublishSnapshot();
   RunCycleSteps();
+  snapshot_.cycleRunning = false;
+  snapshot_.lastCycleEndMs = clock_.NowUtc().MillisecondsSinceEpoch();
+  snapshot_.cycles.Observe(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  PublishSnapshot();
 }
 
 void Engine::RunCycleSteps() {
@@ -369,12 +386,19 @@ void Engine::PurgeAfterMidnight() {
   }
   lastPurge_ = today;
   const std::int64_t removed = btnClearDanClick(*database_, today, added_);
-  journal_.AddJournalLine(" -", " Удалены записи старше " + PurgeCutOff(today).ShortText() +
-                                    ": " + std::to_string(removed) + " строк.");
+  journal_.AddJournalLine(" -", " Удалены записи старше " + PurgeCutOff(today).ShortText() + ": " +
+                                    std::to_string(removed) + " строк.");
 }
 
 void Engine::PublishOutcomes() {
   for (SourceOutcome& outcome : acquisition_->outcomes.Take()) {
+    auto total = std::find_if(snapshot_.files.begin(), snapshot_.files.end(),
+                              [&](const auto& counts) { return counts.first == outcome.key; });
+    if (total == snapshot_.files.end()) {
+      snapshot_.files.emplace_back(outcome.key, FileCounts{});
+      total = std::prev(snapshot_.files.end());
+    }
+    total->second += outcome.files;
     const auto known = std::find_if(outcomes_.begin(), outcomes_.end(),
                                     [&](const SourceOutcome& o) { return o.key == outcome.key; });
     if (known != outcomes_.end()) {
@@ -391,6 +415,14 @@ void Engine::PublishOutcomes() {
     display_.LogDetail(error.what());
   }
   Guarded("ShowSources", [this] { ShowSources(); });
+  PublishSnapshot();
+}
+
+void Engine::PublishSnapshot() {
+  if (options_.board) {
+    snapshot_.outcomes = outcomes_;
+    options_.board->Publish(snapshot_);
+  }
 }
 
 void Engine::ShowSources() {

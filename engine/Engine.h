@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/Clock.h"
 #include "engine/Schedule.h"
@@ -19,6 +20,7 @@
 #include "services/Display.h"
 #include "services/Journal.h"
 #include "services/Settings.h"
+#include "services/Snapshot.h"
 #include "services/SourceStatus.h"
 
 namespace talver {
@@ -57,6 +59,10 @@ struct EngineOptions {
   std::chrono::milliseconds firstCycleWait{100};
   // The HTTP(S) transfers; the engine makes its own on libcurl when none is given.
   Fetcher* fetcher = nullptr;
+  // Where the engine publishes what it shows, for readers in other threads; none: nowhere.
+  SnapshotBoard* board = nullptr;
+  // Started once the start-up is ready (the web page); what it returns goes to the journal.
+  std::function<std::vector<std::string>(const Config&)> startListener;
 };
 
 // How many files a cycle fetches ahead of their turn at once; of the host whose file comes
@@ -160,8 +166,12 @@ class Engine {
   // view is drawn again.
   void PublishOutcomes();
   void ShowSources();
+  // The snapshot to the board, when there is one.
+  void PublishSnapshot();
 
   EngineOptions options_;
+  ServerSnapshot snapshot_;  // what the engine last showed, published to options_.board
+  SnapshotDisplay shown_;    // the host's display, seen through the snapshot
   Display& display_;
   const Clock& clock_;
   EngineTimers& timers_;
@@ -183,7 +193,7 @@ class Engine {
   std::int64_t nextRunCountdown_ = 0;
   HourlySchedule schedule_;
   std::optional<CalendarDate> lastPurge_;  // the local day of the last purge
-  bool scheduleRunning_ = false;  // TimerNext ticks
+  bool scheduleRunning_ = false;           // TimerNext ticks
   std::atomic<bool> cycleRunning_{false};
   std::atomic<bool> stopRequested_{false};
 };

@@ -29,6 +29,7 @@ holds "$gui" /usr/bin/talver /usr/lib/talver/talver-window /usr/share/doc/talver
 
 depends=$(dpkg-deb -f "$server" Depends)
 case $depends in *libqt6core6*) ;; *) fail "talver-server Depends lacks libqt6core6: $depends" ;; esac
+case $depends in *libmicrohttpd12*) ;; *) fail "talver-server Depends lacks libmicrohttpd12: $depends" ;; esac
 case $depends in *libqt6widgets6* | *libqt6gui6*) fail "talver-server depends on Qt Gui: $depends" ;; esac
 case $(dpkg-deb -f "$gui" Depends) in *libqt6widgets6*) ;; *) fail "talver Depends lacks Qt Widgets" ;; esac
 dpkg-deb -I "$server" conffiles | grep -qx /etc/logrotate.d/talver || fail "logrotate is no conffile"

@@ -48,6 +48,10 @@ class Reader {
                                   std::to_string(limits.fallback));
     return limits.fallback;
   }
+  bool Has(std::string_view section, std::string_view key) const {
+    const KeyValues* values = Section(sections_, section);
+    return values && values->find(std::string(key)) != values->end();
+  }
   KeyValues All(std::string_view section) const {
     const KeyValues* values = Section(sections_, section);
     return values ? *values : KeyValues{};
@@ -128,6 +132,10 @@ Config ReadConfig(const Settings& settings) {
   config.url.giro = orDefault(read.Trimmed("URL", "Giro"), kGiroDefault);
   config.giro.minConfidence = read.Number("GIRO", "MinConfidence", kMinConfidenceKey);
   config.giro.stations = read.Trimmed("GIRO", "Stations");
+  if (read.Has("HTTP", "Listen")) {
+    config.http.listen = read.Trimmed("HTTP", "Listen");  // written empty: no listener
+  }
+  config.http.token = read.Trimmed("HTTP", "Token");
   config.url.stations = read.All("URL");
   config.names = read.All("NAMES");
   config.files = read.All("FILE");
@@ -135,7 +143,7 @@ Config ReadConfig(const Settings& settings) {
 }
 
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
-                      std::string_view fileName, const DateTime& nowUtc) {
+             std::string_view fileName, const DateTime& nowUtc) {
   const std::string time = nowUtc.Text();
   settings.Write("FILE", {{fileKey, fileName}, {dateKey, time}});
 }

@@ -48,6 +48,8 @@ inline constexpr std::string_view kAkDefault =
     "https://services.swpc.noaa.gov/text/daily-geomagnetic-indices.txt";
 inline constexpr std::string_view kListsFromGiro = "giro";
 inline constexpr std::string_view kGiroDefault = "https://lgdc.uml.edu/fastchar/getbest";
+// The web page and the metrics: on this machine only, unless the operator says otherwise.
+inline constexpr std::string_view kListenDefault = "127.0.0.1:8470";
 
 struct Config {
   struct Inet {
@@ -80,7 +82,7 @@ struct Config {
     // ftp:// or http(s)://.
     std::string lists{kListsFromGiro};
     std::string giro{kGiroDefault};  // GIRO's FastChar service
-    KeyValues stations;  // [URL] by a station's key: its web directory
+    KeyValues stations;              // [URL] by a station's key: its web directory
     // A station's directory, ending in "/"; `fallback` when the key is blank.
     std::string Station(std::string_view key, std::string_view fallback) const;
   } url;
@@ -90,6 +92,11 @@ struct Config {
     int minConfidence = kMinConfidenceKey.fallback;
     std::string stations;  // Stations: "CODE:Name" pairs a user added, as written
   } giro;
+
+  struct Http {
+    std::string listen{kListenDefault};  // Listen: host:port of the web page; empty: none
+    std::string token;  // Token: what every request carries as "Authorization: Bearer …"
+  } http;
 
   KeyValues names;  // [NAMES] by a station's key: its file-name template, blank for its own rule
   KeyValues files;  // [FILE]: each station's last file taken, and when
@@ -110,7 +117,7 @@ Config ReadConfig(const Settings& settings);
 
 // SaveIni: records a station's last file taken and the UTC time of taking it, in one write.
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
-                      std::string_view fileName, const DateTime& nowUtc);
+             std::string_view fileName, const DateTime& nowUtc);
 
 // A pick in the source list ([BDIONO] IstDan).
 void SaveSelectedSource(const Settings& settings, int index);

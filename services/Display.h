@@ -93,4 +93,26 @@ class Display {
   virtual void LogDetail(std::string_view text) { (void)text; }
 };
 
+// A display that shows nothing: a base for one that keeps only what it needs.
+class NullDisplay : public Display {
+ public:
+  void SetStatus(std::string_view, Severity) override {}
+  void SetProgress(std::int64_t, std::int64_t) override {}
+  void SetInternetState(bool) override {}
+  void SetTitle(std::string_view) override {}
+  void SetBusyWarning(bool) override {}
+  void ShowSolarIndices(std::string_view) override {}
+  void ShowGeomagneticState(const GeomagneticView&) override {}
+  void ShowFreshness(std::string_view, std::optional<Colour>) override {}
+  void ShowIonosphereState(const IonosphereView&) override {}
+  void ShowFof2Chart(const Fof2ChartView&) override {}
+  void ShowSources(const std::vector<SourceStateView>&) override {}
+  void ShowJournalSize(std::string_view, bool) override {}
+  void AddTraceLine(std::string_view) override {}
+  void ClearTrace() override {}
+  void ShowMessage(const MessageBox&) override {}
+  void SetPassiveMode(bool) override {}
+  void SetSelectedSource(int) override {}
+};
+
 }  // namespace talver

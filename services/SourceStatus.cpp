@@ -11,6 +11,38 @@
 
 namespace talver {
 
+void FileCounts::Count(OutcomeKind kind) {
+  switch (kind) {
+    case OutcomeKind::Taken:
+      ++taken;
+      break;
+    case OutcomeKind::NotPublished:
+      ++notPublished;
+      break;
+    case OutcomeKind::NotAnswering:
+      ++notAnswering;
+      break;
+    case OutcomeKind::Refused:
+      ++refused;
+      break;
+    case OutcomeKind::RateLimited:
+      ++rateLimited;
+      break;
+    case OutcomeKind::NothingDue:
+    case OutcomeKind::NotAcquired:
+      break;
+  }
+}
+
+FileCounts& FileCounts::operator+=(const FileCounts& other) {
+  taken += other.taken;
+  notPublished += other.notPublished;
+  notAnswering += other.notAnswering;
+  refused += other.refused;
+  rateLimited += other.rateLimited;
+  return *this;
+}
+
 namespace {
 
 constexpr std::array<std::pair<OutcomeKind, std::string_view>, 7> kKeywords{{
@@ -106,10 +138,14 @@ std::vector<SourceOutcome> ReadStatusFile(const std::filesystem::path& file) {
     if (!kind || key.empty()) {
       continue;
     }
-    outcomes.push_back({key, *kind, object.value("file").toString().toStdString(),
+    outcomes.push_back({key,
+                        *kind,
+                        object.value("file").toString().toStdString(),
                         object.value("reason").toString().toStdString(),
-                        object.value("taken").toInt(), object.value("hours").toInt(),
-                        object.value("at").toString().toStdString()});
+                        object.value("taken").toInt(),
+                        object.value("hours").toInt(),
+                        object.value("at").toString().toStdString(),
+                        {}});
   }
   return outcomes;
 }

@@ -3,6 +3,8 @@
 // beside a running server; it is never stored in the database.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +25,20 @@ enum class OutcomeKind {
   NotAcquired,   // listed and read, but never fetched (MO155)
 };
 
+// A source's files by what became of them; a file never asked for (its server given up) is not
+// counted.
+struct FileCounts {
+  std::int64_t taken = 0;
+  std::int64_t notPublished = 0;
+  std::int64_t notAnswering = 0;
+  std::int64_t refused = 0;
+  std::int64_t rateLimited = 0;
+
+  void Count(OutcomeKind kind);
+  FileCounts& operator+=(const FileCounts& other);
+  bool operator==(const FileCounts&) const = default;
+};
+
 struct SourceOutcome {
   std::string key;  // the source's catalogue key
   OutcomeKind kind = OutcomeKind::NothingDue;
@@ -31,6 +47,7 @@ struct SourceOutcome {
   int taken = 0;       // files taken from it in that cycle
   int hours = 0;       // UT hours taken from it in that cycle (a station read by the hour)
   std::string at;      // when, UTC: "07.10.2019 10:20:05"
+  FileCounts files;    // that cycle's files; status.json does not keep them
 
   bool operator==(const SourceOutcome&) const = default;
 };
@@ -39,6 +56,10 @@ struct SourceOutcome {
 enum class FreshnessWord { Fresh, HourOld, Stale, NoData };
 // "fresh", "hour old", "stale", "no data".
 std::string_view FreshnessKeyword(FreshnessWord word);
+
+// The columns of the sources view, in the window and on the web page.
+inline constexpr std::array<std::string_view, 4> kSourcesViewColumns{
+    "Источник", "Последний файл", "Актуальность данных", "Итог последнего цикла"};
 
 // One source as the sources view and `talver --status` show it.
 struct SourceStateView {

@@ -19,7 +19,7 @@ SourceOutcome& CycleOutcomes::Of(const Station& station) {
 void CycleOutcomes::Begin(const Station& station, OutcomeKind kind, const std::string& file,
                           const std::string& at) {
   SourceOutcome& outcome = Of(station);
-  outcome = {station.key, kind, file, "", 0, 0, at};
+  outcome = {station.key, kind, file, "", 0, 0, at, {}};
 }
 
 void CycleOutcomes::Record(const Station* station, const FileEvent& event,
@@ -33,6 +33,9 @@ void CycleOutcomes::Record(const Station* station, const FileEvent& event,
   outcome.file = event.file;
   outcome.reason = reason;
   outcome.at = at;
+  if (event.asked) {
+    outcome.files.Count(event.kind);
+  }
   if (event.kind == OutcomeKind::Taken) {
     ++outcome.taken;
     outcome.hours += event.hours;

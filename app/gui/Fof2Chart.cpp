@@ -7,11 +7,10 @@
 #include <QPen>
 #include <QScatterSeries>
 #include <QValueAxis>
-#include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "assessment/ChartShape.h"
 #include "common/Colour.h"
 
 namespace talver {
@@ -21,39 +20,6 @@ namespace {
 QColor Pale(const Colour& colour, int alpha) {
   return QColor(colour.red, colour.green, colour.blue, alpha);
 }
-
-// Runs of hours that have a value, so that a missing hour leaves a gap instead of a line.
-std::vector<std::pair<int, int>> Runs(const std::array<std::optional<double>, 24>& values) {
-  std::vector<std::pair<int, int>> runs;
-  for (int hour = 0; hour < 24; ++hour) {
-    if (!values[static_cast<std::size_t>(hour)]) {
-      continue;
-    }
-    if (!runs.empty() && runs.back().second == hour - 1) {
-      runs.back().second = hour;
-    } else {
-      runs.emplace_back(hour, hour);
-    }
-  }
-  return runs;
-}
-
-struct Band {
-  double lower;  // as fractions of the median
-  double upper;
-  Colour colour;
-  int alpha;         // pale, so that the lines stay readable
-  const char* name;  // the legend's; empty for the second band of a pair
-};
-
-// The class bounds of the state panel: quiet within ±20 %, weak to ±25 %, moderate to ±35 %.
-constexpr Band kBands[] = {
-    {0.80, 1.20, colours::kGreen, 45, "спокойное ±20%"},
-    {1.20, 1.25, colours::kFuchsia, 40, "слабое возмущение"},
-    {0.75, 0.80, colours::kFuchsia, 40, ""},
-    {1.25, 1.35, colours::kPurple, 70, "умеренное возмущение"},
-    {0.65, 0.75, colours::kPurple, 70, ""},
-};
 
 }  // namespace
 
@@ -87,7 +53,6 @@ void Fof2Chart::Show(const Fof2ChartView& view) {
   chart->addAxis(hours, Qt::AlignBottom);
   chart->addAxis(megahertz, Qt::AlignLeft);
 
-  double top = 1;
   const auto attach = [&](QAbstractSeries* series, bool inLegend) {
     chart->addSeries(series);
     series->attachAxis(hours);
@@ -98,8 +63,8 @@ void Fof2Chart::Show(const Fof2ChartView& view) {
   };
 
   // The bands first, so the lines are drawn over them.
-  const auto medianRuns = Runs(view.medians);
-  for (const Band& band : kBands) {
+  const auto medianRuns = HourRuns(view.medians);
+  for (const ChartBand& band : kChartBands) {
     bool named = false;
     for (const auto& [first, last] : medianRuns) {
       auto* lower = new QLineSeries;
@@ -108,7 +73,6 @@ void Fof2Chart::Show(const Fof2ChartView& view) {
         const double median = *view.medians[static_cast<std::size_t>(hour)];
         lower->append(hour, median * band.lower);
         upper->append(hour, median * band.upper);
-        top = std::max(top, median * band.upper);
       }
       if (first == last) {  // a lone hour still shows as a narrow band
         lower->append(first + 0.2, lower->at(0).y());
@@ -140,7 +104,7 @@ void Fof2Chart::Show(const Fof2ChartView& view) {
   }
 
   const QColor valueColour(0, 0, 200);
-  for (const auto& [first, last] : Runs(view.values)) {
+  for (const auto& [first, last] : HourRuns(view.values)) {
     auto* line = new QLineSeries;
     line->setObjectName("foF2Line");
     line->setPen(QPen(valueColour, 2));
@@ -158,17 +122,13 @@ void Fof2Chart::Show(const Fof2ChartView& view) {
   for (int hour = 0; hour < 24; ++hour) {
     if (const auto value = view.values[static_cast<std::size_t>(hour)]) {
       points->append(hour, *value);
-      top = std::max(top, *value);
     }
   }
   attach(points, true);
 
-  // Whole megahertz on the axis, at most six steps of them, so the labels keep their room.
-  const int needed = std::max(1, static_cast<int>(std::ceil(top * 1.05)));
-  const int step = (needed + 5) / 6;
-  const int ceiling = (needed + step - 1) / step * step;
-  megahertz->setRange(0, ceiling);
-  megahertz->setTickCount(ceiling / step + 1);
+  const ChartScale scale = ScaleOf(view);
+  megahertz->setRange(0, scale.ceiling);
+  megahertz->setTickCount(scale.ceiling / scale.step + 1);
   if (view.currentHour >= 0 && view.currentHour < 24) {
     auto* now = new QLineSeries;
     now->setObjectName("currentHour");

@@ -7,6 +7,7 @@
 #include "app/InstanceLock.h"
 #include "app/SignalWatch.h"
 #include "app/gui/AppIcon.h"
+#include "app/web/WebListener.h"
 #include "engine/EngineHost.h"
 
 namespace talver {
@@ -105,7 +106,9 @@ int RunWindow(int argc, char** argv, const EngineOptions& options,
   SystemClock clock;
   MainWindow window(clock, options.programFolder, docFolder);
   GuiDisplay display(&window);
-  EngineHost host(options, display, clock);
+  SnapshotBoard board;
+  WebListener web(options.programFolder, board, clock);
+  EngineHost host(WithWebPage(options, board, web), display, clock);
   window.AttachEngine(&host);
   QObject::connect(&window, &MainWindow::exitRequested, &application, &QApplication::quit);
   // SIGTERM, SIGINT and the end of the desktop session end the program as the menu does; SIGHUP

@@ -16,8 +16,11 @@ QTableWidgetItem* Cell(const std::string& text) {
 
 SourcesTable::SourcesTable(QWidget* parent) : QTableWidget(0, 4, parent) {
   setObjectName("tblSources");
-  setHorizontalHeaderLabels(
-      {"Источник", "Последний файл", "Актуальность данных", "Итог последнего цикла"});
+  QStringList columns;
+  for (const std::string_view column : kSourcesViewColumns) {
+    columns << QString::fromUtf8(column.data(), static_cast<qsizetype>(column.size()));
+  }
+  setHorizontalHeaderLabels(columns);
   verticalHeader()->hide();
   horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   horizontalHeader()->setStretchLastSection(true);

@@ -10,6 +10,7 @@
 #include "app/InstanceLock.h"
 #include "app/SignalWatch.h"
 #include "app/headless/HeadlessDisplay.h"
+#include "app/web/WebListener.h"
 #include "engine/EngineHost.h"
 
 namespace talver {
@@ -78,7 +79,9 @@ int RunHeadless(int argc, char** argv, const EngineOptions& options) {
     return 1;
   }
   SystemClock clock;
-  EngineHost host(options, display, clock);
+  SnapshotBoard board;
+  WebListener web(options.programFolder, board, clock);
+  EngineHost host(WithWebPage(options, board, web), display, clock);
   SignalWatch watch;
   bool ending = false;
   QObject::connect(&watch, &SignalWatch::stopRequested, &application, [&] {

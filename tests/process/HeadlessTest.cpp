@@ -28,7 +28,7 @@ TEST(Headless, EndsWithTheExitSequenceOnSigterm) {
     Database db(file);
     db.Execute("INSERT INTO STORM (Data, UT, Hap) VALUES ('2019-10-07', 3, 7)");
   }
-  sandbox.Write("talver.INI", "[INET]\nOnline=0\n");
+  sandbox.Write("talver.INI", "[INET]\nOnline=0\n[HTTP]\nListen=\n");
   testing::BackgroundTalver talver({"--headless", "--data-dir", sandbox.Path().string()},
                                    sandbox / "out.log");
   ASSERT_TRUE(talver.WaitForOutput("Интернет отключен!", 30)) << talver.Output();
@@ -72,7 +72,7 @@ std::vector<std::string> JournalTexts(const std::filesystem::path& file) {
 TEST(Headless, ASighupReopensTheJournalAfterItWasMoved) {
   testing::Sandbox sandbox;
   sandbox.CreateDatabaseFile();
-  sandbox.Write("talver.INI", "[INET]\nOnline=0\n");
+  sandbox.Write("talver.INI", "[INET]\nOnline=0\n[HTTP]\nListen=\n");
   testing::BackgroundTalver talver({"--headless", "--data-dir", sandbox.Path().string()},
                                    sandbox / "out.log");
   ASSERT_TRUE(talver.WaitForOutput("Данные базы неактуальны! Подключите Интернет!!", 30))
@@ -115,7 +115,7 @@ TEST(Headless, AStartUpThatCannotWorkExitsOne) {
 TEST(Lifecycle, ASecondInstanceOnTheSameFolderLeavesItAlone) {
   testing::Sandbox sandbox;
   sandbox.CreateDatabaseFile();
-  sandbox.Write("talver.INI", "[INET]\nOnline=0\n[URL]\nMoscow=http://mirror/\n");
+  sandbox.Write("talver.INI", "[INET]\nOnline=0\n[URL]\nMoscow=http://mirror/\n[HTTP]\nListen=\n");
   testing::BackgroundTalver first({"--headless", "--data-dir", sandbox.Path().string()},
                                   sandbox / "out.log");
   ASSERT_TRUE(first.WaitForOutput("Данные базы неактуальны! Подключите Интернет!!", 30))
@@ -142,7 +142,7 @@ TEST(Lifecycle, TheWindowEndsWithTheExitSequenceOnSigterm) {
     Database db(file);
     db.Execute("INSERT INTO STORM (Data, UT, Hap) VALUES ('2019-10-07', 3, 7)");
   }
-  sandbox.Write("talver.INI", "[INET]\nOnline=0\n");
+  sandbox.Write("talver.INI", "[INET]\nOnline=0\n[HTTP]\nListen=\n");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   testing::BackgroundTalver window({"--data-dir", sandbox.Path().string()}, sandbox / "out.log");
   ASSERT_TRUE(Eventually(

@@ -192,6 +192,7 @@ void WriteLocalSettings(const std::filesystem::path& dataDir, int httpPort, int 
   settings.Write("FTP", "Host", "127.0.0.1");
   settings.Write("FTP", "Port", std::to_string(ftpPort));
   WriteFtpProducts(settings, ftpPort);
+  settings.Write("HTTP", "Listen", "");  // no web page: parallel tests would share its port
 }
 
 void WriteFtpProducts(const Settings& settings, int ftpPort) {
