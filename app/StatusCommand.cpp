@@ -29,7 +29,7 @@ QString Q(const std::string& text) {
 
 }  // namespace
 
-std::string StatusTable(const std::vector<SourceStateView>& rows) {
+std::string StatusTable(const std::vector<SourceStateView>& rows, const std::string& collector) {
   using Line = std::array<std::string, 5>;
   std::vector<Line> lines{
       {"Источник", "Последний файл", "Актуальность", "Данные на", "Последний цикл"}};
@@ -45,7 +45,7 @@ std::string StatusTable(const std::vector<SourceStateView>& rows) {
       widths[i] = std::max(widths[i], Width(line[i]));
     }
   }
-  std::string text;
+  std::string text = collector.empty() ? "" : "Сборщик: " + collector + "\n";
   for (const Line& line : lines) {
     std::string out;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -59,7 +59,7 @@ std::string StatusTable(const std::vector<SourceStateView>& rows) {
   return text;
 }
 
-std::string StatusJson(const std::vector<SourceStateView>& rows) {
+std::string StatusJson(const std::vector<SourceStateView>& rows, const std::string& collector) {
   QJsonArray sources;
   for (const auto& row : rows) {
     QJsonObject source{{"index", row.listIndex},
@@ -82,7 +82,10 @@ std::string StatusJson(const std::vector<SourceStateView>& rows) {
     }
     sources.append(source);
   }
-  const QJsonObject document{{"allFresh", AllAcquiredFresh(rows)}, {"sources", sources}};
+  QJsonObject document{{"allFresh", AllAcquiredFresh(rows)}, {"sources", sources}};
+  if (!collector.empty()) {
+    document.insert("collector", Q(collector));
+  }
   return QJsonDocument(document).toJson().toStdString();
 }
 
@@ -95,7 +98,8 @@ int RunStatus(const std::filesystem::path& programFolder, bool json, std::ostrea
     const SystemClock clock;
     const auto rows = SourcesOverview(database, settings,
                                       ReadStatusFile(StatusFileIn(programFolder)), clock.NowUtc());
-    out << (json ? StatusJson(rows) : StatusTable(rows));
+    const std::string collector = ReadStatusCollector(StatusFileIn(programFolder));
+    out << (json ? StatusJson(rows, collector) : StatusTable(rows, collector));
     return AllAcquiredFresh(rows) ? 0 : 1;
   } catch (const std::exception& error) {
     err << "talver: " << error.what() << "\n";

@@ -11,10 +11,12 @@
 
 namespace talver {
 
-// One line per source, in aligned columns, the freshness as a word.
-std::string StatusTable(const std::vector<SourceStateView>& rows);
+// One line per source, in aligned columns, the freshness as a word; first, where collectors
+// share the database, what this one is ("Сборщик: резерв: данные собирает …").
+std::string StatusTable(const std::vector<SourceStateView>& rows,
+                        const std::string& collector = "");
 // The same for monitoring scripts.
-std::string StatusJson(const std::vector<SourceStateView>& rows);
+std::string StatusJson(const std::vector<SourceStateView>& rows, const std::string& collector = "");
 
 // Prints the sources of the data folder; 0 when every source the server fetches is fresh,
 // 1 otherwise or when they cannot be read.

@@ -1,5 +1,7 @@
 #include "assessment/SourcesOverview.h"
 
+#include "db/Collectors.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -18,6 +20,13 @@ std::vector<SourceStateView> SourcesOverview(Database& database, const Settings&
     config = ReadConfig(settings);
   } catch (const SettingsError&) {
     // A settings file that does not read whole names no file; the journal says why.
+  }
+  if (config && KeepsPositions(database)) {
+    try {
+      config->UsePositions(ReadPositions(database));
+    } catch (const DatabaseError&) {
+      config->files.clear();  // no position shown rather than a stale one
+    }
   }
   const std::vector<const Station*> added =
       config ? ReadAddedStations(config->giro.stations).stations : std::vector<const Station*>{};

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "db/Collectors.h"
 #include "db/Database.h"
 
 namespace talver {
@@ -49,6 +50,19 @@ void CopyDatabase(const std::string& from, const std::string& to,
       }
       if (copied) {
         copied({table.name, rows.rows.size()});
+      }
+    }
+    // The positions of collectors sharing a server database go with their values.
+    if (source.HasTable(kPositionTable)) {
+      EnsureCollectorTables(target);
+      const auto positions = ReadPositionRows(source);
+      for (const auto& row : positions) {
+        target.Execute(std::string("INSERT INTO ") + kPositionTable +
+                           " (source, value, updated_at) VALUES (?, ?, ?)",
+                       row);
+      }
+      if (copied) {
+        copied({kPositionTable, positions.size()});
       }
     }
     transaction.Commit();

@@ -71,6 +71,12 @@ bool Database::Holds(std::string_view table) const {
                       [&](const std::string& name) { return EqualsIgnoreCase(name, table); });
 }
 
+bool Database::HasTable(std::string_view table) {
+  const auto names = connection_->TableNames();
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return EqualsIgnoreCase(name, table); });
+}
+
 Database::~Database() = default;
 
 void Database::Execute(std::string_view sql, const std::vector<SqlValue>& params) {

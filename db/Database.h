@@ -77,6 +77,8 @@ class Database {
   // Catalogue tables this database does not hold; writes to them are skipped.
   const std::vector<std::string>& MissingTables() const { return missing_; }
   bool Holds(std::string_view table) const;
+  // Whether the database holds a table of any name now, as it says (not only the catalogue's).
+  bool HasTable(std::string_view table);
 
   // One column of a day table over the rows dated `first` … `last`, as stored.
   std::vector<SqlValue> DayColumnBetween(std::string_view table, std::string_view column,

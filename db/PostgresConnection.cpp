@@ -101,9 +101,13 @@ PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeoutMs
     throw DatabaseError(
         "пароль в адресе базы не принимается: задайте его в ~/.pgpass или PGPASSWORD");
   }
-  // A server that does not answer is given up after 10 s, unless the address says otherwise.
-  const char* keywords[] = {"connect_timeout", "dbname", nullptr};
-  const char* values[] = {"10", uri.c_str(), nullptr};
+  // A server that does not answer is given up after 10 s, and a connection whose other end went
+  // away without a word (a machine lost) is found dead within half a minute, unless the address
+  // says otherwise.
+  const char* keywords[] = {
+      "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+      "dbname",          nullptr};
+  const char* values[] = {"10", "1", "10", "5", "3", uri.c_str(), nullptr};
   conn_.reset(PQconnectdbParams(keywords, values, 1));
   if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
     throw DatabaseError(conn_ ? ErrorText(PQerrorMessage(conn_.get())) : "PQconnectdbParams");
@@ -115,8 +119,11 @@ PostgresConnection::~PostgresConnection() = default;
 
 void PostgresConnection::Settle() {
   // As SQLite's busy timeout: a lock held by another program makes a write wait, then fail.
+  // The server's side of the keepalives: it frees a lost collector's session, and with it the
+  // lock that makes it the active one, within a minute.
   ExecuteScript("SET lock_timeout = " + std::to_string(lockTimeoutMs_) +
-                "; SET client_min_messages = warning" +
+                "; SET client_min_messages = warning; SET tcp_keepalives_idle = 10; SET "
+                "tcp_keepalives_interval = 5; SET tcp_keepalives_count = 3" +
                 (access_ == Access::ReadOnly ? "; SET default_transaction_read_only = on" : ""));
 }
 

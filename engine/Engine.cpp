@@ -10,6 +10,7 @@
 #include "assessment/SourcesOverview.h"
 #include "common/Files.h"
 #include "common/Text.h"
+#include "db/Collectors.h"
 #include "db/Database.h"
 #include "db/Purge.h"
 #include "db/SpaceWeather.h"
@@ -73,6 +74,9 @@ std::filesystem::path DatabasePathIn(const Config& config,
 
 Config Engine::CurrentConfig() {
   Config config = ReadConfig(settings_);
+  if (database_ && KeepsPositions(*database_)) {
+    config.UsePositions(ReadPositions(*database_));
+  }
   for (const std::string& key : config.outOfLimits) {
     if (namedKeys_.insert(key).second) {
       journal_.AddJournalLine(" -", " Параметр " + key + ".");
@@ -99,6 +103,8 @@ void Engine::Guarded(const std::string& step, const std::function<void()>& work)
     display_.LogDetail("ошибка пропущена (" + step + "): " + error.what());
   } catch (const CycleStopped&) {
     display_.LogDetail("загрузка прервана (" + step + ")");
+  } catch (const NoLongerActive&) {
+    BecomeStandby("блокировка базы потеряна");
   } catch (...) {
     display_.LogDetail("ошибка пропущена (" + step + ")");
   }
@@ -152,6 +158,11 @@ StartUp Engine::FormCreate() {
     }
     journal_.AddJournalLine(" -", " В базе нет таблиц: " + names +
                                       ". Их значения не записываются (talver --upgrade-database).");
+  }
+  bool joined = true;
+  Guarded("Collectors", [&] { joined = JoinCollectors(ReadConfig(settings_)); });
+  if (!joined) {
+    return StartUp::AnotherCollector;
   }
   Guarded("GIRO", [this] {
     for (const std::string& text : AddedStationsProblems(ReadConfig(settings_))) {
@@ -236,6 +247,12 @@ void Engine::SetScheduleRunning(bool running) {
 }
 
 void Engine::TimerNextTimer() {
+  if (election_) {
+    Guarded("Election", [this] { ElectionTick(); });
+    if (!active_) {
+      return;  // a standby runs no cycle
+    }
+  }
   // The time left is read off the clock at every tick, never counted down by ticks.
   const DateTime now = clock_.NowUtc();
   const bool due = ScheduleTick(schedule_, now);
@@ -281,6 +298,10 @@ void Engine::TimerMemoTimer() {
 }
 
 void Engine::LoadINI() {
+  if (!active_) {
+    display_.SetStatus("Резерв: " + ActiveCollectorText() + ".");
+    return;
+  }
   if (cycleRunning_.exchange(true)) {
     display_.SetStatus(kCycleRefusedText);
     return;
@@ -334,6 +355,9 @@ void Engine::RunCycleSteps() {
   journal_.AddJournalLine("", "");
   for (std::size_t i = 0; plan && i < plan->walks.size(); ++i) {
     Guarded(plan->walks[i].name, [&] { RunWalk(acquisition, *plan, i); });
+    if (!active_) {
+      break;  // another collector works now; the files fetched ahead are dropped below
+    }
     // A group of walks (the SWPC products) is published whole, as one step of the cycle.
     const std::string& group = plan->walks[i].group;
     if (group.empty() || i + 1 == plan->walks.size() || plan->walks[i + 1].group != group) {
@@ -346,7 +370,9 @@ void Engine::RunCycleSteps() {
   }
   acquisition.files.Clear();
   Guarded("LastData", [this] { LastData(*database_, display_, selectedSource_, clock_, added_); });
-  Guarded("btnClearDanClick", [this] { PurgeAfterMidnight(); });
+  if (active_) {  // a collector that lost the database in the cycle leaves it to the other
+    Guarded("btnClearDanClick", [this] { PurgeAfterMidnight(); });
+  }
   RamClean();
   btnSizeClick();
   display_.SetBusyWarning(false);
@@ -409,7 +435,7 @@ void Engine::PublishOutcomes() {
   }
   const auto file = StatusFileIn(options_.programFolder);
   try {
-    WriteStatusFile(file, outcomes_);
+    WriteStatusFile(file, outcomes_, CollectorRole());
   } catch (const std::exception& error) {
     acquisition_->ReportOnce("Файл состояния " + file.string() + " недоступен для записи");
     display_.LogDetail(error.what());
@@ -461,11 +487,148 @@ void Engine::ReopenJournal() {
 }
 
 void Engine::ExitSequence() {
-  if (database_) {
+  // Only the active collector empties and purges: a standby leaves the shared tables alone.
+  bool active = active_;
+  if (election_ && active) {
+    try {
+      active = election_->StillLeads();
+    } catch (const DatabaseError&) {
+      active = false;  // nothing can be emptied on a server that does not answer anyway
+    }
+  }
+  if (database_ && active) {
     EmptyStorm(*database_);
     btnClearDanClick(*database_, clock_.NowLocal().date, added_);
   }
   journal_.AddJournalLine(" -", " ЗАКРЫТИЕ ПРОГРАММЫ.");
+}
+
+bool Engine::JoinCollectors(const Config& config) {
+  if (!KeepsPositions(*database_)) {
+    return true;
+  }
+  try {
+    EnsureCollectorTables(*database_);
+  } catch (const DatabaseError&) {
+    EnsureCollectorTables(*database_);  // another collector made them at the same moment
+  }
+  const CollectorName self = CollectorName::OfThisProcess();
+  election_ = std::make_unique<Election>(*database_, self);
+  active_ = election_->TryLead();
+  acquisition_->stillActive = [this] {
+    try {
+      return active_ && election_->StillLeads();
+    } catch (const DatabaseError&) {
+      // The connection is gone, and the lock with it: this file is not taken, for the
+      // database's reason, and the cycle ends after it.
+      BecomeStandby("соединение с базой потеряно");
+      throw;
+    }
+  };
+  if (!active_) {
+    if (!config.bdiono.standby) {
+      const auto other = election_->Active();
+      const std::string text = "Другой сборщик уже работает с базой: " +
+                               (other ? other->Text() : std::string("имя его неизвестно")) +
+                               ". [BDIONO] Standby=0: запуск отменён.";
+      journal_.AddJournalLine(" -", " " + text);
+      display_.ShowMessage({"", text, MessageIcon::Error});
+      return false;
+    }
+    journal_.AddJournalLine(" -", " Сборщик в резерве: " + ActiveCollectorText() + ".");
+    ShowStandby();
+    return true;
+  }
+  const DateTime now = clock_.NowUtc();
+  election_->KeepCurrent(now);
+  collectorRowRenewedMs_ = now.MillisecondsSinceEpoch();
+  journal_.AddJournalLine(" -", " Сборщик активен: " + self.Text() + ".");
+  // The first start on this database: the positions come over from talver.INI, once.
+  if (ReadPositions(*database_).empty() && !config.files.empty()) {
+    std::vector<std::pair<std::string, std::string>> positions(config.files.begin(),
+                                                               config.files.end());
+    Transaction transaction(*database_);
+    WritePositions(*database_, positions, now);
+    transaction.Commit();
+    journal_.AddJournalLine(" -", " Позиции станций перенесены из talver.INI в базу данных: " +
+                                      std::to_string(positions.size()) + ".");
+  }
+  return true;
+}
+
+void Engine::ElectionTick() {
+  const DateTime now = clock_.NowUtc();
+  if (active_) {
+    bool leads = false;
+    try {
+      leads = election_->StillLeads();
+    } catch (const DatabaseError& error) {
+      display_.LogDetail(error.what());  // the server is gone: so is the lock
+    }
+    if (!leads) {
+      BecomeStandby("блокировка базы потеряна");
+      return;
+    }
+    if (now.MillisecondsSinceEpoch() - collectorRowRenewedMs_ >= kCollectorRowRenewMs) {
+      election_->KeepCurrent(now);
+      collectorRowRenewedMs_ = now.MillisecondsSinceEpoch();
+    }
+    return;
+  }
+  if (now.MillisecondsSinceEpoch() - standbySinceMs_ < kRejoinAfterMs || !election_->TryLead()) {
+    ShowStandby();
+    return;
+  }
+  active_ = true;
+  shownStandby_.clear();
+  election_->KeepCurrent(now);
+  collectorRowRenewedMs_ = now.MillisecondsSinceEpoch();
+  const std::string text = "Сборщик стал активным: " + CollectorName::OfThisProcess().Text() + ".";
+  journal_.AddJournalLine(" -", " " + text);
+  display_.SetStatus(text);
+  PublishOutcomes();
+  // The collector before may have stopped in the middle of a cycle: this one goes on at once.
+  if (internetOnline_) {
+    LoadINI();
+  }
+}
+
+void Engine::BecomeStandby(const std::string& why) {
+  if (!active_) {
+    return;
+  }
+  active_ = false;
+  standbySinceMs_ = clock_.NowUtc().MillisecondsSinceEpoch();
+  journal_.AddJournalLine(" -", " Сборщик перешёл в резерв: " + why + ".");
+  ShowStandby();
+}
+
+std::string Engine::ActiveCollectorText() {
+  const auto active = election_ ? election_->Active() : std::nullopt;
+  return "данные собирает " + (active ? active->Text() : std::string("другой сборщик"));
+}
+
+std::string Engine::CollectorRole() {
+  if (!election_) {
+    return "";
+  }
+  return active_ ? "активен" : "резерв: " + ActiveCollectorText();
+}
+
+void Engine::ShowStandby() {
+  if (active_) {
+    return;
+  }
+  const std::string text = ActiveCollectorText();
+  if (text == shownStandby_) {
+    return;
+  }
+  shownStandby_ = text;
+  display_.SetTitle(std::string(kStandbyTitle) + text);
+  display_.SetStatus("Резерв: " + text + ".");
+  if (acquisition_) {
+    PublishOutcomes();  // status.json says it too
+  }
 }
 
 }  // namespace talver

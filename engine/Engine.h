@@ -26,6 +26,7 @@
 namespace talver {
 
 class Database;
+class Election;
 struct Station;
 class Fetcher;
 struct Acquisition;
@@ -83,6 +84,7 @@ enum class StartUp {
   NoDatabase,          // the database cannot be opened; the D0CCAE0C message was shown
   NoWorkingFolder,     // the working folder Tmp cannot be made
   UnreadableSettings,  // talver.INI does not read back whole; its message was shown
+  AnotherCollector,    // [BDIONO] Standby=0 and another collector is active on the database
 };
 
 // [BDIONO] Database: a PostgreSQL URI as it is, or a file relative to the data folder;
@@ -92,6 +94,12 @@ std::filesystem::path DatabasePathIn(const Config& config,
 
 inline constexpr const char* kCycleRefusedText =
     "Загрузка данных уже идёт: повторный запуск отклонён.";
+
+// How often the active collector renews its row, so that a standby names it rightly.
+inline constexpr int kCollectorRowRenewMs = 10000;
+// How long a collector that lost the database waits before trying for the lock again, so that
+// a standby that kept its connection takes over first.
+inline constexpr int kRejoinAfterMs = 5000;
 
 class Engine {
  public:
@@ -135,6 +143,8 @@ class Engine {
   void RequestStop() { stopRequested_ = true; }
 
   bool CycleRunning() const { return cycleRunning_; }
+  // False while another collector sharing the database is the active one.
+  bool Active() const { return active_; }
   bool InternetOnline() const { return internetOnline_; }
   bool DatabaseOpen() const;
   int SelectedSource() const { return selectedSource_; }
@@ -168,6 +178,21 @@ class Engine {
   void ShowSources();
   // The snapshot to the board, when there is one.
   void PublishSnapshot();
+  // Where collectors share the database: the election at start-up, the positions taken over
+  // from talver.INI the first time. False when the start-up must end (Standby=0).
+  bool JoinCollectors(const Config& config);
+  // One tick of the election: a standby tries for the lock (and runs a cycle at once when it
+  // gets it); the active one checks it still holds it and renews its row.
+  void ElectionTick();
+  // This collector stops working: another one holds, or may hold, the lock.
+  void BecomeStandby(const std::string& why);
+  // "данные собирает host (pid N)": the active collector, as a standby names it.
+  std::string ActiveCollectorText();
+  // For status.json: empty without collectors sharing the database, else "активен" or
+  // "резерв: данные собирает …".
+  std::string CollectorRole();
+  // The title and the status bar of a standby, when what they say changes.
+  void ShowStandby();
 
   EngineOptions options_;
   ServerSnapshot snapshot_;  // what the engine last showed, published to options_.board
@@ -194,6 +219,11 @@ class Engine {
   HourlySchedule schedule_;
   std::optional<CalendarDate> lastPurge_;  // the local day of the last purge
   bool scheduleRunning_ = false;           // TimerNext ticks
+  std::unique_ptr<Election> election_;     // on PostgreSQL, where collectors may share it
+  bool active_ = true;
+  std::string shownStandby_;  // the active collector as a standby last showed it
+  std::int64_t collectorRowRenewedMs_ = 0;
+  std::int64_t standbySinceMs_ = 0;  // when this collector last stopped being the active one
   std::atomic<bool> cycleRunning_{false};
   std::atomic<bool> stopRequested_{false};
 };

@@ -35,5 +35,7 @@ std::string CountdownTitle(std::int64_t countdownMs);
 
 inline constexpr const char* kDesignTitle = "Тальвер. V 5.0.0.10 от 07.10.2019";
 inline constexpr const char* kOfflineTitle = "Тальвер (v 5.0.0.10). ИНТЕРНЕТ ОТКЛЮЧЕН!!!";
+// A standby's title, before "данные собирает host (pid N)".
+inline constexpr const char* kStandbyTitle = "Тальвер (v 5.0.0.10). РЕЗЕРВ: ";
 
 }  // namespace talver

@@ -110,6 +110,7 @@ Config ReadConfig(const Settings& settings) {
 
   config.bdiono.database = read.Trimmed("BDIONO", "Database");
   config.bdiono.busyTimeoutSeconds = read.Number("BDIONO", "BusyTimeout", kBusyTimeoutKey);
+  config.bdiono.standby = read.Trimmed("BDIONO", "Standby") != "0";
   if (!ParseWholeNumber(read.Text("BDIONO", "IstDan"), config.bdiono.istDan) ||
       config.bdiono.istDan < 0) {
     config.bdiono.istDan = 0;
@@ -142,10 +143,25 @@ Config ReadConfig(const Settings& settings) {
   return config;
 }
 
+std::vector<std::pair<std::string, std::string>> TakenFileEntries(std::string_view fileKey,
+                                                                  std::string_view dateKey,
+                                                                  std::string_view fileName,
+                                                                  const DateTime& nowUtc) {
+  return {{std::string(fileKey), std::string(fileName)}, {std::string(dateKey), nowUtc.Text()}};
+}
+
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,
              std::string_view fileName, const DateTime& nowUtc) {
-  const std::string time = nowUtc.Text();
-  settings.Write("FILE", {{fileKey, fileName}, {dateKey, time}});
+  const auto entries = TakenFileEntries(fileKey, dateKey, fileName, nowUtc);
+  settings.Write("FILE",
+                 {{entries[0].first, entries[0].second}, {entries[1].first, entries[1].second}});
+}
+
+void Config::UsePositions(const std::vector<std::pair<std::string, std::string>>& positions) {
+  files.clear();
+  for (const auto& [key, value] : positions) {
+    files[key] = value;
+  }
 }
 
 void SaveSelectedSource(const Settings& settings, int index) {

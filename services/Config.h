@@ -65,6 +65,9 @@ struct Config {
     std::string database;  // Database: a file or a postgresql:// URI; empty: dbPrognoz.sqlite
     int busyTimeoutSeconds = kBusyTimeoutKey.fallback;
     int istDan = 0;  // IstDan: the selected source; a value that is no index reads as 0
+    // Standby: on PostgreSQL, "1" takes part in the election of the active collector, "0"
+    // refuses to start while another one is active.
+    bool standby = true;
   } bdiono;
 
   struct Ftp {
@@ -105,6 +108,8 @@ struct Config {
   std::string NameTemplate(std::string_view key) const;
   // The last file a station took, as [FILE] keeps it under `key`.
   std::string LastFile(std::string_view key) const;
+  // The positions kept elsewhere (in a database shared by collectors) in place of [FILE].
+  void UsePositions(const std::vector<std::pair<std::string, std::string>>& positions);
 
   // The keys whose values lay outside their limits, each as the journal names it; their
   // defaults are used.
@@ -114,6 +119,12 @@ struct Config {
 // The settings file as a Config. Raises SettingsReadError for a file that does not read back
 // whole.
 Config ReadConfig(const Settings& settings);
+
+// The [FILE] entries of a station's last file taken and the UTC time of taking it.
+std::vector<std::pair<std::string, std::string>> TakenFileEntries(std::string_view fileKey,
+                                                                  std::string_view dateKey,
+                                                                  std::string_view fileName,
+                                                                  const DateTime& nowUtc);
 
 // SaveIni: records a station's last file taken and the UTC time of taking it, in one write.
 void SaveIni(const Settings& settings, std::string_view fileKey, std::string_view dateKey,

@@ -150,8 +150,20 @@ std::vector<SourceOutcome> ReadStatusFile(const std::filesystem::path& file) {
   return outcomes;
 }
 
-void WriteStatusFile(const std::filesystem::path& file,
-                     const std::vector<SourceOutcome>& outcomes) {
+std::string ReadStatusCollector(const std::filesystem::path& file) {
+  std::string text;
+  try {
+    text = ReadFileText(file);
+  } catch (const std::exception&) {
+    return "";
+  }
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  return document.object().value("collector").toString().toStdString();
+}
+
+void WriteStatusFile(const std::filesystem::path& file, const std::vector<SourceOutcome>& outcomes,
+                     std::string_view collector) {
   QJsonArray sources;
   for (const SourceOutcome& outcome : outcomes) {
     sources.append(QJsonObject{{"key", Q(outcome.key)},
@@ -162,7 +174,11 @@ void WriteStatusFile(const std::filesystem::path& file,
                                {"hours", outcome.hours},
                                {"at", Q(outcome.at)}});
   }
-  const QByteArray json = QJsonDocument(QJsonObject{{"sources", sources}}).toJson();
+  QJsonObject document{{"sources", sources}};
+  if (!collector.empty()) {
+    document.insert("collector", Q(std::string(collector)));
+  }
+  const QByteArray json = QJsonDocument(document).toJson();
   WriteFileText(file, json.toStdString());
 }
 

@@ -90,6 +90,10 @@ std::filesystem::path StatusFileIn(const std::filesystem::path& folder);
 std::vector<SourceOutcome> ReadStatusFile(const std::filesystem::path& file);
 
 // Replaces the status file whole (a reader never sees a part). Raises std::runtime_error.
-void WriteStatusFile(const std::filesystem::path& file, const std::vector<SourceOutcome>& outcomes);
+// `collector`, where collectors share a database: "активен" or "резерв: данные собирает …".
+void WriteStatusFile(const std::filesystem::path& file, const std::vector<SourceOutcome>& outcomes,
+                     std::string_view collector = "");
+// What a status file says of its collector; empty when it says nothing.
+std::string ReadStatusCollector(const std::filesystem::path& file);
 
 }  // namespace talver

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,6 +43,13 @@ class ProgressBar {
 class CycleStopped {
  public:
   const char* what() const noexcept { return "загрузка прервана: программа закрывается"; }
+};
+
+// Raised before a file's work when another collector has become the active one: the cycle
+// ends there, and the files fetched ahead are dropped unapplied. No std::exception either.
+class NoLongerActive {
+ public:
+  const char* what() const noexcept { return "загрузка прервана: сборщик перешёл в резерв"; }
 };
 
 // The files never sent because their server stopped answering, counted by server and told
@@ -92,6 +100,11 @@ struct Acquisition {
       throw CycleStopped();
     }
   }
+  void CheckLeading() const {
+    if (stillActive && !stillActive()) {
+      throw NoLongerActive();
+    }
+  }
 
   std::filesystem::path programFolder;
   const Settings& settings;
@@ -103,6 +116,8 @@ struct Acquisition {
   Prefetch files;
   bool internetOnline = false;
   const std::atomic<bool>* stopRequested = nullptr;
+  // Where collectors share the database: whether this one is still the active one.
+  std::function<bool()> stillActive;
   // The latest daily A index and the latest K index that is not -1, kept between cycles.
   std::string ApText;
   std::string KiText;

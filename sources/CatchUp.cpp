@@ -71,7 +71,7 @@ Acceptance SeriesFile(Acquisition& acquisition, const FileRequest& file,
       StoreFreshness(acquisition, *file.station, *newest, file.fileName);
     }
   };
-  acceptance.recorded = [&acquisition, file] { RecordTakenFile(acquisition, file); };
+  acceptance.movesPosition = true;
   return acceptance;
 }
 

@@ -30,9 +30,9 @@ std::vector<ChosenHour> ChooseHours(const std::vector<DateTime>& soundings,
     }
     const auto known = best.find(hour);
     // Equally near: the earlier one; at the same moment, the first in the reply.
-    const bool better =
-        known == best.end() || distance < known->second.first ||
-        (distance == known->second.first && at < soundings[known->second.second].MillisecondsSinceEpoch());
+    const bool better = known == best.end() || distance < known->second.first ||
+                        (distance == known->second.first &&
+                         at < soundings[known->second.second].MillisecondsSinceEpoch());
     if (better) {
       best[hour] = {distance, i};
     }

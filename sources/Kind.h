@@ -32,8 +32,12 @@ class RejectedFile : public std::runtime_error {
 struct Acceptance {
   // The database work of the file, all in one transaction: it fails whole or not at all.
   std::function<void()> store;
-  // After the commit: what is shown, and where the walk now stands (SaveIni).
+  // After the commit: what is shown.
   std::function<void()> recorded;
+  // A file of a station's series: taking it moves the station's position to it. Where the
+  // database keeps the positions, the position is written in the file's own transaction;
+  // otherwise in talver.INI after the commit (SaveIni).
+  bool movesPosition = false;
   // Appended to the journal line " Файл … принят.": what of the file was left out.
   std::string note;
   // False for a product the journal never names when it is taken (the daily indices).
@@ -59,7 +63,7 @@ struct WalkFile {
 class Kind;
 
 struct Walk {
-  const Kind* kind = nullptr;  // whose policy runs it
+  const Kind* kind = nullptr;        // whose policy runs it
   std::string name;                  // what the status lines and the log call the source
   const Station* station = nullptr;  // whose outcome the files give; nullptr for none
   std::vector<WalkFile> files;       // in walk order

@@ -1,7 +1,7 @@
 // The registry of kinds: each kind of the catalogue and its policy.
 #include "sources/Kind.h"
-#include "sources/parus/ParusKind.h"
 #include "sources/giro/GiroKind.h"
+#include "sources/parus/ParusKind.h"
 #include "sources/sao/SaoKind.h"
 #include "sources/swpc/SwpcKinds.h"
 

@@ -1,5 +1,7 @@
 #include "sources/Walk.h"
 
+#include "db/Collectors.h"
+
 #include <chrono>
 #include <iterator>
 #include <utility>
@@ -96,15 +98,15 @@ struct LoadedFile {
 // LoadFileInet: one file in its turn, taken from the transfers (fetched ahead, or now), read
 // by its kind and stored in one transaction committed before the file is recorded as taken.
 LoadedFile LoadFileInet(Acquisition& acquisition, const Kind& kind, const Walk& walk,
-                   const FileRequest& request) {
+                        const FileRequest& request) {
   LoadedFile taken;
   FileEvent& event = taken.event;
   event.subject = walk.subject;
   event.file = request.fileName;
   event.address = request.url;
-  event.shownAs = walk.journalsUrl ? request.url
-                 : request.label.empty() ? request.fileName
-                                         : request.label;
+  event.shownAs = walk.journalsUrl        ? request.url
+                  : request.label.empty() ? request.fileName
+                                          : request.label;
   const auto refuse = [&](OutcomeKind kind, std::string reason, std::string detail = "") {
     event.kind = kind;
     event.reason = std::move(reason);
@@ -176,15 +178,27 @@ LoadedFile LoadFileInet(Acquisition& acquisition, const Kind& kind, const Walk& 
   if (!acceptance.nothingIn.empty()) {
     return refuse(OutcomeKind::NotPublished, acceptance.nothingIn);
   }
+  const bool positionInDatabase = acceptance.movesPosition && KeepsPositions(acquisition.database);
+  acquisition.CheckLeading();
   try {
     Transaction transaction(acquisition.database);
     if (acceptance.store) {
       acceptance.store();
     }
+    if (positionInDatabase) {
+      const Station& station = *request.station;
+      WritePositions(acquisition.database,
+                     TakenFileEntries(station.web.fileNameKey, station.web.fileDateKey,
+                                      request.fileName, acquisition.clock.NowUtc()),
+                     acquisition.clock.NowUtc());
+    }
     transaction.Commit();
   } catch (const std::exception& error) {
     taken.endsWalk = true;
     return refuse(OutcomeKind::Refused, error.what());
+  }
+  if (acceptance.movesPosition && !positionInDatabase) {
+    RecordTakenFile(acquisition, request);
   }
   if (acceptance.recorded) {
     acceptance.recorded();
@@ -296,6 +310,7 @@ void RunWalk(Acquisition& acquisition, const CyclePlan& plan, std::size_t index)
         display.SetStatus(file.status);
       }
       try {
+        acquisition.CheckLeading();
         kind.Prepare(acquisition, file.request);  // in a transaction of its own
         taken = LoadFileInet(acquisition, kind, walk, file.request);
       } catch (const DatabaseError& error) {
@@ -303,7 +318,7 @@ void RunWalk(Acquisition& acquisition, const CyclePlan& plan, std::size_t index)
         taken.event.subject = walk.subject;
         taken.event.file = file.request.fileName;
         taken.event.address = file.request.url;
-        taken.event.shownAs = walk.journalsUrl ? file.request.url
+        taken.event.shownAs = walk.journalsUrl             ? file.request.url
                               : file.request.label.empty() ? file.request.fileName
                                                            : file.request.label;
         taken.event.reason = error.what();
@@ -339,7 +354,7 @@ void RecordTakenFile(Acquisition& acquisition, const FileRequest& request) {
   const Station& station = *request.station;
   try {
     SaveIni(acquisition.settings, station.web.fileNameKey, station.web.fileDateKey,
-                     request.fileName, acquisition.clock.NowUtc());
+            request.fileName, acquisition.clock.NowUtc());
   } catch (const SettingsError& error) {
     acquisition.ReportOnce(error.what());
   }

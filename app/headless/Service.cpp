@@ -30,6 +30,9 @@ void ReportFailedStart(HeadlessDisplay& display, StartUp result) {
     case StartUp::UnreadableSettings:
       what = "файл настроек не читается целиком";
       break;
+    case StartUp::AnotherCollector:
+      what = "с базой уже работает другой сборщик ([BDIONO] Standby=0)";
+      break;
     case StartUp::Ready:
       return;
   }

@@ -321,7 +321,7 @@ WebReply WebListener::Page(std::string_view path) {
     const auto rows = SourcesOverview(database, settings, snapshot->outcomes, now);
     if (path == "/status.json") {
       reply.contentType = "application/json";
-      reply.body = StatusJson(rows);
+      reply.body = StatusJson(rows, ReadStatusCollector(StatusFileIn(programFolder_)));
     } else if (path == "/metrics") {
       reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
       reply.body = MetricsText(rows, *snapshot, kVersionNumbers);

@@ -9,6 +9,7 @@
 
 #include "common/Files.h"
 #include "common/Text.h"
+#include "db/Collectors.h"
 #include "db/Copy.h"
 #include "db/Database.h"
 #include "db/Purge.h"
@@ -93,6 +94,29 @@ std::vector<std::string> ShownLabels(const std::string& output) {
   return labels;
 }
 
+// A collector's journal without what only collectors sharing a database say (which one works,
+// the positions taken over from talver.INI).
+std::vector<std::string> WithoutCollectorLines(std::vector<std::string> lines) {
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [](const std::string& line) {
+                               return line.rfind(" -> Сборщик", 0) == 0 ||
+                                      line.rfind(" -> Позиции станций", 0) == 0;
+                             }),
+              lines.end());
+  return lines;
+}
+
+// A station's position as the shared database keeps it.
+std::string PositionIn(const std::string& uri, const std::string& key) {
+  Database db(uri);
+  for (const auto& [stored, value] : ReadPositions(db)) {
+    if (stored == key) {
+      return value;
+    }
+  }
+  return "";
+}
+
 class Postgres : public ::testing::Test {
  protected:
   std::filesystem::path DataDir(const std::string& name, const std::string& database) {
@@ -143,8 +167,22 @@ TEST_F(Postgres, ACycleLeavesTheSameTablesAsInSqliteAndTheHistoryMovesBothWays) 
   EXPECT_EQ(testing::RowCount(postgres, "PragaFoF2day"), 2);
   EXPECT_EQ(testing::RowCount(postgres, "STORM"), 4);
   EXPECT_EQ(testing::RowCount(postgres, "F107W"), 1);
-  EXPECT_EQ(testing::JournalLines(onServer), testing::JournalLines(inFile));
-  EXPECT_EQ(Settings(onServer / "talver.INI").Read("FILE", "FileName"), "19280K00.txt");
+  EXPECT_EQ(WithoutCollectorLines(testing::JournalLines(onServer)), testing::JournalLines(inFile));
+  // On the server the positions live beside the values; talver.INI keeps the ones it gave.
+  EXPECT_EQ(PositionIn(uri, "FileName"), "19280K00.txt");
+  EXPECT_EQ(PositionIn(uri, "FileNamePraga"), "PQ052_2019280.SAO");
+  EXPECT_EQ(Settings(onServer / "talver.INI").Read("FILE", "FileName"), "19277X00.txt");
+  EXPECT_EQ(Settings(inFile / "talver.INI").Read("FILE", "FileName"), "19280K00.txt");
+  {
+    // A copy of the server database takes the positions with the values.
+    const std::string copy = cluster_.NewDatabase();
+    CreateDatabase(copy);
+    const auto copied = testing::RunTalver({"--copy-database", uri, copy});
+    ASSERT_EQ(copied.exitCode, 0) << copied.output;
+    EXPECT_NE(copied.output.find("talver: talver_position: 6 строк"), std::string::npos)
+        << copied.output;
+    EXPECT_EQ(PositionIn(copy, "FileName"), "19280K00.txt");
+  }
   // The assessment and the indices read back alike, in the cycle and in talver --status.
   EXPECT_EQ(ShownLabels(serverOutput), ShownLabels(fileOutput));
   EXPECT_FALSE(ShownLabels(serverOutput).empty());
@@ -152,7 +190,7 @@ TEST_F(Postgres, ACycleLeavesTheSameTablesAsInSqliteAndTheHistoryMovesBothWays) 
                                                      "2019-10-07 11:25:00");
   const auto statusFile =
       testing::RunTalverOutput({"--status", "--data-dir", inFile.string()}, "2019-10-07 11:25:00");
-  EXPECT_EQ(statusServer.output, statusFile.output);
+  EXPECT_EQ(statusServer.output, "Сборщик: активен\n" + statusFile.output);
   EXPECT_NE(statusServer.output.find("hour old      10:00 07.10.2019"), std::string::npos)
       << statusServer.output;
 
@@ -218,8 +256,7 @@ TEST_F(Postgres, AServerStoppedBetweenTwoFilesLosesNothingAndTheNextCycleComplet
     ASSERT_EQ(once.Stop(SIGKILL), 0) << once.Output();
   }
   cluster_.Start();
-  const Settings settings(data / "talver.INI");
-  const std::string position = settings.Read("FILE", "FileName");
+  const std::string position = PositionIn(uri, "FileName");
   ASSERT_NE(position, "19277X00.txt");
   ASSERT_NE(position, "19280K00.txt");  // the walk stopped on the way
   {
@@ -252,7 +289,7 @@ TEST_F(Postgres, AServerStoppedBetweenTwoFilesLosesNothingAndTheNextCycleComplet
   std::filesystem::remove(sandbox_ / "www/behaviour.json");
   const auto next = testing::RunOnce(data, "2019-10-07 10:25:00");
   ASSERT_EQ(next.exitCode, 0) << next.output;
-  EXPECT_EQ(settings.Read("FILE", "FileName"), "19280K00.txt");
+  EXPECT_EQ(PositionIn(uri, "FileName"), "19280K00.txt");
   Database db(uri);
   EXPECT_EQ(testing::DayValue(db, "MoscowFoF2dayMCMI", {2019, 10, 7}, "10"), 5.2);
   EXPECT_EQ(testing::RowCount(db, "STORM"), 4);
