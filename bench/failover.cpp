@@ -29,10 +29,6 @@ namespace {
 using namespace talver;
 using Steady = std::chrono::steady_clock;
 
-std::string Two(int number) {
-  return (number < 10 ? "0" : "") + std::to_string(number);
-}
-
 std::vector<std::string> Lines(const std::filesystem::path& data) {
   try {
     return testing::JournalLines(data);
@@ -58,37 +54,13 @@ bool Has(const std::filesystem::path& data, const std::string& text) {
                      [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
-bool Wait(const std::function<bool()>& condition, int seconds) {
-  const auto end = Steady::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (Steady::now() > end) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int kills = argc > 1 ? std::atoi(argv[1]) : 10;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   testing::Sandbox sandbox;
-  for (int back = 10; back >= 0; --back) {
-    const CalendarDate date = CalendarDate{2019, 10, 7}.AddDays(-back);
-    for (int hour = 0; hour <= (back == 0 ? 10 : 23); ++hour) {
-      testing::ParusFields fields;
-      fields.month = Two(date.month);
-      fields.day = Two(date.day);
-      fields.hour = Two(hour);
-      for (const char* root : {"wwwA/", "wwwB/"}) {
-        sandbox.Write(root + ("Moscow/data/19" + DayNumber3(date.DayOfYear()) + HourToLetter(hour) +
-                              "00.txt"),
-                      testing::ParusFileText(fields));
-      }
-    }
-  }
+  testing::PublishMoscowCatchUp(sandbox.Path(), {"wwwA", "wwwB"});
   sandbox.Write("wwwA/behaviour.json", R"({"*": {"delay_max_ms": 60}})");
   sandbox.Write("wwwB/behaviour.json", R"({"*": {"delay_max_ms": 60}})");
   testing::PostgresCluster cluster;
@@ -112,14 +84,15 @@ int main(int argc, char** argv) {
     }
     testing::BackgroundTalver first({"--headless", "--data-dir", folders[0].string()},
                                     folders[0] / "out.log", "2019-10-07 10:20:00");
-    if (!Wait([&] { return Has(folders[0], "Сборщик активен"); }, 60)) {
+    if (!testing::Eventually([&] { return Has(folders[0], "Сборщик активен"); }, 60)) {
       std::printf("kill %2d: the first collector did not become active\n", kill);
       return 1;
     }
     testing::BackgroundTalver second({"--headless", "--data-dir", folders[1].string()},
                                      folders[1] / "out.log", "2019-10-07 10:20:00");
-    if (!Wait([&] { return Has(folders[1], "Сборщик в резерве"); }, 60) ||
-        !Wait([&] { return Taken(folders[0]) >= 20; }, 60) || Taken(folders[1]) != 0) {
+    if (!testing::Eventually([&] { return Has(folders[1], "Сборщик в резерве"); }, 60) ||
+        !testing::Eventually([&] { return Taken(folders[0]) >= 20; }, 60) ||
+        Taken(folders[1]) != 0) {
       std::printf("kill %2d: the second collector did not stand by\n", kill);
       return 1;
     }
@@ -127,7 +100,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500 + 150 * kill));
     const auto killed = Steady::now();
     first.Stop(SIGKILL);
-    if (!Wait([&] { return Taken(folders[1]) >= 1; }, 120)) {
+    if (!testing::Eventually([&] { return Taken(folders[1]) >= 1; }, 120)) {
       std::printf("kill %2d: the standby took no file within 120 s\n", kill);
       return 1;
     }

@@ -29,21 +29,6 @@ namespace {
 
 constexpr const char* kStart = "2019-10-07 10:20:00";
 
-std::string Two(int number) {
-  return (number < 10 ? "0" : "") + std::to_string(number);
-}
-
-bool Eventually(const std::function<bool()>& condition, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 std::vector<std::string> Journal(const std::filesystem::path& data) {
   try {
     return testing::JournalLines(data);
@@ -76,21 +61,7 @@ std::set<std::string> TakenFiles(const std::filesystem::path& data) {
 class Collectors : public ::testing::Test {
  protected:
   Collectors() {
-    for (int back = 10; back >= 0; --back) {
-      const CalendarDate date = CalendarDate{2019, 10, 7}.AddDays(-back);
-      for (int hour = 0; hour <= (back == 0 ? 10 : 23); ++hour) {
-        testing::ParusFields fields;
-        fields.month = Two(date.month);
-        fields.day = Two(date.day);
-        fields.hour = Two(hour);
-        fields.foF2 = Two(3 + hour / 4) + "." + Two(back + hour);
-        for (const char* root : {"wwwA/", "wwwB/"}) {
-          sandbox_.Write(root + ("Moscow/data/19" + DayNumber3(date.DayOfYear()) +
-                                 HourToLetter(hour) + "00.txt"),
-                         testing::ParusFileText(fields));
-        }
-      }
-    }
+    testing::PublishMoscowCatchUp(sandbox_.Path(), {"wwwA", "wwwB"});
     sandbox_.Write("wwwA/behaviour.json", R"({"*": {"delay_max_ms": 20}})");
     sandbox_.Write("wwwB/behaviour.json", R"({"*": {"delay_max_ms": 20}})");
     uri_ = cluster_.NewDatabase();
@@ -131,12 +102,38 @@ class Collectors : public ::testing::Test {
     return testing::DatabaseText(db, true);
   }
 
+  // The first collector active and well into its catch-up, the second standing by.
+  void StartBothInTheCatchUp() {
+    a_ = DataDir("a", serverA_, uri_);
+    b_ = DataDir("b", serverB_, uri_);
+    first_ = Start(a_);
+    ASSERT_TRUE(testing::Eventually([&] { return JournalHas(a_, "Сборщик активен: "); }, 30));
+    second_ = Start(b_);
+    ASSERT_TRUE(testing::Eventually([&] { return JournalHas(b_, "Сборщик в резерве"); }, 30));
+    ASSERT_TRUE(testing::Eventually([&] { return TakenFiles(a_).size() >= 20; }, 60))
+        << first_->Output();
+  }
+
+  // The files both journaled as taken, and how many either did.
+  std::pair<std::size_t, std::size_t> TakenByBothAndAll() const {
+    const auto byFirst = TakenFiles(a_);
+    const auto bySecond = TakenFiles(b_);
+    std::vector<std::string> both;
+    std::set_intersection(byFirst.begin(), byFirst.end(), bySecond.begin(), bySecond.end(),
+                          std::back_inserter(both));
+    return {both.size(), byFirst.size() + bySecond.size() - both.size()};
+  }
+
   testing::Sandbox sandbox_;
   testing::PostgresCluster cluster_;
   std::string uri_;
   // One copy of the servers for each collector, so that their requests are counted apart.
   testing::HttpServer serverA_{sandbox_ / "wwwA"};
   testing::HttpServer serverB_{sandbox_ / "wwwB"};
+  std::filesystem::path a_;
+  std::filesystem::path b_;
+  std::unique_ptr<testing::BackgroundTalver> first_;
+  std::unique_ptr<testing::BackgroundTalver> second_;
 };
 
 TEST_F(Collectors, OneWorksTheOtherStandsByAndAStandbyStoppedLeavesTheTablesAlone) {
@@ -148,12 +145,13 @@ TEST_F(Collectors, OneWorksTheOtherStandsByAndAStandbyStoppedLeavesTheTablesAlon
   const auto a = DataDir("a", serverA_, uri_);
   const auto b = DataDir("b", serverB_, uri_);
   auto active = Start(a);
-  ASSERT_TRUE(Eventually([&] { return JournalHas(a, "Сборщик активен: "); }, 30))
+  ASSERT_TRUE(testing::Eventually([&] { return JournalHas(a, "Сборщик активен: "); }, 30))
       << active->Output();
   auto standby = Start(b);
-  ASSERT_TRUE(Eventually([&] { return JournalHas(b, "Сборщик в резерве: данные собирает "); }, 30))
+  ASSERT_TRUE(
+      testing::Eventually([&] { return JournalHas(b, "Сборщик в резерве: данные собирает "); }, 30))
       << standby->Output();
-  ASSERT_TRUE(Eventually([&] { return CycleDone(*active); }, 120)) << active->Output();
+  ASSERT_TRUE(testing::Eventually([&] { return CycleDone(*active); }, 120)) << active->Output();
   std::this_thread::sleep_for(std::chrono::seconds(2));  // ticks of the standby
   EXPECT_FALSE(serverA_.RequestedPaths().empty());
   EXPECT_TRUE(serverB_.RequestedPaths().empty())
@@ -187,30 +185,19 @@ TEST_F(Collectors, OneWorksTheOtherStandsByAndAStandbyStoppedLeavesTheTablesAlon
 }
 
 TEST_F(Collectors, TheStandbyTakesOverFromOneKilledInTheCatchUpAndNoHourIsLost) {
-  const auto a = DataDir("a", serverA_, uri_);
-  const auto b = DataDir("b", serverB_, uri_);
-  auto first = Start(a);
-  ASSERT_TRUE(Eventually([&] { return JournalHas(a, "Сборщик активен: "); }, 30));
-  auto second = Start(b);
-  ASSERT_TRUE(Eventually([&] { return JournalHas(b, "Сборщик в резерве"); }, 30));
-  ASSERT_TRUE(Eventually([&] { return TakenFiles(a).size() >= 20; }, 60)) << first->Output();
-  first->Stop(SIGKILL);
-  ASSERT_TRUE(Eventually([&] { return JournalHas(b, "Сборщик стал активным: "); }, 30))
-      << second->Output();
-  ASSERT_TRUE(Eventually([&] { return CycleDone(*second); }, 120)) << second->Output();
-  EXPECT_EQ(second->Stop(SIGTERM), 0);
+  StartBothInTheCatchUp();
+  first_->Stop(SIGKILL);
+  ASSERT_TRUE(testing::Eventually([&] { return JournalHas(b_, "Сборщик стал активным: "); }, 30))
+      << second_->Output();
+  ASSERT_TRUE(testing::Eventually([&] { return CycleDone(*second_); }, 120)) << second_->Output();
+  EXPECT_EQ(second_->Stop(SIGTERM), 0);
 
-  // Files taken by both: at most the one the first had in hand when it died.
-  const auto byFirst = TakenFiles(a);
-  const auto bySecond = TakenFiles(b);
-  std::vector<std::string> both;
-  std::set_intersection(byFirst.begin(), byFirst.end(), bySecond.begin(), bySecond.end(),
-                        std::back_inserter(both));
-  EXPECT_LE(both.size(), 1u);
-  // Every file is in one journal or the other, but for one the first may have stored and died
-  // before journaling.
-  EXPECT_GE(byFirst.size() + bySecond.size() - both.size(), 10u * 24 + 10);
-
+  // Taken by both: at most the file the first had in hand when it died. Every file is in one
+  // journal or the other, but for that one, which the first may have stored and died before
+  // journaling.
+  const auto [both, all] = TakenByBothAndAll();
+  EXPECT_LE(both, 1u);
+  EXPECT_GE(all, 10u * 24 + 10);
   std::string tables;
   {
     Database db(uri_);
@@ -220,37 +207,26 @@ TEST_F(Collectors, TheStandbyTakesOverFromOneKilledInTheCatchUpAndNoHourIsLost) 
 }
 
 TEST_F(Collectors, OneWhoseConnectionIsCutStandsByAndTheOtherTakesOver) {
-  const auto a = DataDir("a", serverA_, uri_);
-  const auto b = DataDir("b", serverB_, uri_);
-  auto first = Start(a);
-  ASSERT_TRUE(Eventually([&] { return JournalHas(a, "Сборщик активен: "); }, 30));
-  auto second = Start(b);
-  ASSERT_TRUE(Eventually([&] { return JournalHas(b, "Сборщик в резерве"); }, 30));
-  ASSERT_TRUE(Eventually([&] { return TakenFiles(a).size() >= 20; }, 60)) << first->Output();
+  StartBothInTheCatchUp();
   {
     Database db(uri_);
     db.Execute(
         "SELECT pg_terminate_backend(pid) FROM pg_locks WHERE locktype = 'advisory' AND "
         "granted");
   }
-  ASSERT_TRUE(Eventually([&] { return JournalHas(a, "Сборщик перешёл в резерв: "); }, 30))
-      << first->Output();
-  ASSERT_TRUE(Eventually([&] { return JournalHas(b, "Сборщик стал активным: "); }, 30))
-      << second->Output();
-  ASSERT_TRUE(Eventually([&] { return CycleDone(*second); }, 120)) << second->Output();
+  ASSERT_TRUE(testing::Eventually([&] { return JournalHas(a_, "Сборщик перешёл в резерв: "); }, 30))
+      << first_->Output();
+  ASSERT_TRUE(testing::Eventually([&] { return JournalHas(b_, "Сборщик стал активным: "); }, 30))
+      << second_->Output();
+  ASSERT_TRUE(testing::Eventually([&] { return CycleDone(*second_); }, 120)) << second_->Output();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_TRUE(first->Running());
-  EXPECT_FALSE(JournalHas(a, "Сборщик стал активным: "));  // the other holds the lock now
-  EXPECT_EQ(first->Stop(SIGTERM), 0);
-  EXPECT_EQ(second->Stop(SIGTERM), 0);
-
-  const auto byFirst = TakenFiles(a);
-  const auto bySecond = TakenFiles(b);
-  std::vector<std::string> both;
-  std::set_intersection(byFirst.begin(), byFirst.end(), bySecond.begin(), bySecond.end(),
-                        std::back_inserter(both));
-  EXPECT_TRUE(both.empty());
-  EXPECT_EQ(byFirst.size() + bySecond.size(), 10u * 24 + 11);
+  EXPECT_TRUE(first_->Running());
+  EXPECT_FALSE(JournalHas(a_, "Сборщик стал активным: "));  // the other holds the lock now
+  EXPECT_EQ(first_->Stop(SIGTERM), 0);
+  EXPECT_EQ(second_->Stop(SIGTERM), 0);
+  const auto [both, all] = TakenByBothAndAll();
+  EXPECT_EQ(both, 0u);  // the file in hand failed with the connection and was left to the other
+  EXPECT_EQ(all, 10u * 24 + 11);
 }
 
 TEST_F(Collectors, StandbyZeroRefusesToStartBesideAnActiveOne) {
@@ -258,7 +234,7 @@ TEST_F(Collectors, StandbyZeroRefusesToStartBesideAnActiveOne) {
   const auto b = DataDir("b", serverB_, uri_);
   Settings(b / "talver.INI").Write("BDIONO", "Standby", "0");
   auto active = Start(a);
-  ASSERT_TRUE(Eventually([&] { return JournalHas(a, "Сборщик активен: "); }, 30));
+  ASSERT_TRUE(testing::Eventually([&] { return JournalHas(a, "Сборщик активен: "); }, 30));
   const auto refused = testing::RunTalver({"--headless", "--data-dir", b.string()}, kStart);
   EXPECT_EQ(refused.exitCode, 1) << refused.output;
   EXPECT_TRUE(JournalHas(b, "Другой сборщик уже работает с базой: ")) << refused.output;

@@ -47,17 +47,6 @@ TEST(Headless, EndsWithTheExitSequenceOnSigterm) {
   EXPECT_EQ(testing::RowCount(db, "STORM"), 0);
 }
 
-bool Eventually(const std::function<bool()>& condition, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 std::vector<std::string> JournalTexts(const std::filesystem::path& file) {
   std::vector<std::string> texts;
   try {
@@ -145,7 +134,7 @@ TEST(Lifecycle, TheWindowEndsWithTheExitSequenceOnSigterm) {
   sandbox.Write("talver.INI", "[INET]\nOnline=0\n[HTTP]\nListen=\n");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   testing::BackgroundTalver window({"--data-dir", sandbox.Path().string()}, sandbox / "out.log");
-  ASSERT_TRUE(Eventually(
+  ASSERT_TRUE(testing::Eventually(
       [&] {
         const auto texts = JournalTexts(sandbox / "Log.txt");
         return !texts.empty() && texts.back() == "         ОТКРЫТИЕ  ПРОГРАММЫ.";
@@ -186,11 +175,11 @@ TEST(Headless, RunNowAndSigusr1StartACycleAndAreRefusedWhileOneRuns) {
     }
     return count;
   };
-  ASSERT_TRUE(Eventually([&] { return cycles() == 1; }, 60)) << talver.Output();
+  ASSERT_TRUE(testing::Eventually([&] { return cycles() == 1; }, 60)) << talver.Output();
 
   const auto asked = testing::RunTalver({"--run-now", "--data-dir", folder});
   EXPECT_EQ(asked.exitCode, 0) << asked.output;
-  ASSERT_TRUE(Eventually(
+  ASSERT_TRUE(testing::Eventually(
       [&] {
         return talver.Output().find("Москва 19280K00.txt") !=
                talver.Output().rfind("Москва 19280K00.txt");
@@ -199,7 +188,7 @@ TEST(Headless, RunNowAndSigusr1StartACycleAndAreRefusedWhileOneRuns) {
       << talver.Output();
   // While that cycle waits for its slow file, a second request is refused.
   talver.Signal(SIGUSR1);
-  ASSERT_TRUE(Eventually([&] { return cycles() == 2; }, 60)) << talver.Output();
+  ASSERT_TRUE(testing::Eventually([&] { return cycles() == 2; }, 60)) << talver.Output();
   EXPECT_NE(talver.Output().find("Загрузка данных уже идёт: повторный запуск отклонён."),
             std::string::npos)
       << talver.Output();
@@ -207,7 +196,7 @@ TEST(Headless, RunNowAndSigusr1StartACycleAndAreRefusedWhileOneRuns) {
   EXPECT_EQ(cycles(), 2);
 
   talver.Signal(SIGUSR1);  // and, the cycle done, SIGUSR1 itself starts one
-  ASSERT_TRUE(Eventually([&] { return cycles() == 3; }, 60)) << talver.Output();
+  ASSERT_TRUE(testing::Eventually([&] { return cycles() == 3; }, 60)) << talver.Output();
   EXPECT_EQ(talver.Stop(SIGTERM), 0) << talver.Output();
 }
 

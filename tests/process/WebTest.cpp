@@ -72,17 +72,6 @@ Reply Request(const std::string& url, const std::vector<std::string>& headers = 
   return reply;
 }
 
-bool Eventually(const std::function<bool()>& condition, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -168,7 +157,7 @@ class Web : public ::testing::Test {
         std::vector<std::string>{"--headless", "--data-dir", sandbox_.Path().string()},
         sandbox_ / ("out" + std::to_string(++starts_) + ".log"), "2019-10-07 10:20:00");
     std::string line;
-    Eventually(
+    testing::Eventually(
         [&] {
           const auto lines = webLines();
           if (lines.size() > before) {
@@ -199,7 +188,7 @@ TEST_F(Web, EachAddressAnswersOrRefusesAndEscapesWhatComesFromOutside) {
   WriteSettings("127.0.0.1:0");
   const std::string base = Start();
   ASSERT_FALSE(base.empty()) << webLine_;
-  ASSERT_TRUE(Eventually([&] { return CycleDone(); }, 60)) << server_->Output();
+  ASSERT_TRUE(testing::Eventually([&] { return CycleDone(); }, 60)) << server_->Output();
 
   struct Case {
     std::string path;
@@ -290,7 +279,7 @@ TEST_F(Web, AHundredClientsAtOnceWhileACycleRuns) {
   WriteSettings("127.0.0.1:0");
   const std::string base = Start();
   ASSERT_FALSE(base.empty()) << webLine_;
-  ASSERT_TRUE(Eventually(
+  ASSERT_TRUE(testing::Eventually(
       [&] {
         return Request(base + "/metrics").body.find("talver_cycle_running 1") != std::string::npos;
       },
@@ -310,7 +299,7 @@ TEST_F(Web, AHundredClientsAtOnceWhileACycleRuns) {
   }
   EXPECT_EQ(pages, 100);
   EXPECT_FALSE(CycleDone());  // the crowd came while the cycle ran
-  ASSERT_TRUE(Eventually([&] { return CycleDone(); }, 60)) << server_->Output();
+  ASSERT_TRUE(testing::Eventually([&] { return CycleDone(); }, 60)) << server_->Output();
   const auto journal = testing::JournalLines(sandbox_.Path());
   EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
                           [](const std::string& line) {
@@ -329,7 +318,7 @@ TEST_F(Web, APageOpenToOtherMachinesNeedsItsToken) {
   EXPECT_EQ(webLine_,
             " -> Веб-страница не запущена: адрес 0.0.0.0:0 доступен с других машин, а [HTTP] "
             "Token не задан.");
-  ASSERT_TRUE(Eventually([&] { return CycleDone(); }, 60));  // the server works without it
+  ASSERT_TRUE(testing::Eventually([&] { return CycleDone(); }, 60));  // the server works without it
   EXPECT_EQ(server_->Stop(SIGTERM), 0);
 
   WriteSettings("0.0.0.0:0", "s3cret-token");
@@ -364,7 +353,7 @@ TEST_F(Web, ATakenPortIsNamedAndTheServerGoesOnWithoutThePage) {
   EXPECT_EQ(Start(), "");
   EXPECT_EQ(webLine_,
             " -> Веб-страница не запущена: адрес " + listen + " занят (Address already in use).");
-  ASSERT_TRUE(Eventually([&] { return CycleDone(); }, 60)) << server_->Output();
+  ASSERT_TRUE(testing::Eventually([&] { return CycleDone(); }, 60)) << server_->Output();
   EXPECT_TRUE(server_->Running());
   EXPECT_EQ(server_->Stop(SIGTERM), 0);
   close(taken);
@@ -392,7 +381,7 @@ TEST_F(Web, ABrowserShowsTheSourcesAndTheChart) {
   WriteSettings("127.0.0.1:0", "", "19280J00.txt");
   const std::string base = Start();
   ASSERT_FALSE(base.empty()) << webLine_;
-  ASSERT_TRUE(Eventually([&] { return CycleDone(); }, 60)) << server_->Output();
+  ASSERT_TRUE(testing::Eventually([&] { return CycleDone(); }, 60)) << server_->Output();
   const std::string chromium =
       "timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
       "--no-first-run --user-data-dir=" +

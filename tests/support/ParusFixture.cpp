@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/Date.h"
+#include "common/Files.h"
+
 namespace talver::testing {
 
 namespace {
@@ -50,6 +53,27 @@ std::string ParusFileText(const ParusFields& f) {
     text += line + f.lineEnd;
   }
   return text;
+}
+
+void PublishMoscowCatchUp(const std::filesystem::path& folder,
+                          const std::vector<std::string>& roots) {
+  const auto two = [](int number) { return (number < 10 ? "0" : "") + std::to_string(number); };
+  for (int back = 10; back >= 0; --back) {
+    const CalendarDate date = CalendarDate{2019, 10, 7}.AddDays(-back);
+    for (int hour = 0; hour <= (back == 0 ? 10 : 23); ++hour) {
+      ParusFields fields;
+      fields.month = two(date.month);
+      fields.day = two(date.day);
+      fields.hour = two(hour);
+      fields.foF2 = two(3 + hour / 4) + "." + two(back + hour);
+      for (const std::string& root : roots) {
+        const auto file = folder / root / "Moscow/data" /
+                          ("19" + DayNumber3(date.DayOfYear()) + HourToLetter(hour) + "00.txt");
+        std::filesystem::create_directories(file.parent_path());
+        WriteFileText(file, ParusFileText(fields));
+      }
+    }
+  }
 }
 
 }  // namespace talver::testing

@@ -1,7 +1,9 @@
 // Hourly Parus/AIS files laid out as the stations publish them, for tests.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace talver::testing {
 
@@ -23,5 +25,10 @@ struct ParusFields {
 };
 
 std::string ParusFileText(const ParusFields& fields);
+
+// Ten days of Moscow's hourly files up to 10 UT on 7 October 2019, as a ten-day catch-up at
+// 10:20 asks for them: into <folder>/<root>Moscow/data/ for each root given.
+void PublishMoscowCatchUp(const std::filesystem::path& folder,
+                          const std::vector<std::string>& roots);
 
 }  // namespace talver::testing

@@ -7,11 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "common/Files.h"
 #include "services/Journal.h"
@@ -212,6 +211,17 @@ std::vector<std::string> JournalLines(const std::filesystem::path& dataDir) {
 
 ProcessResult RunOnce(const std::filesystem::path& dataDir, const std::string& fakeTime) {
   return RunTalver({"--once", "--data-dir", dataDir.string()}, fakeTime);
+}
+
+bool Eventually(const std::function<bool()>& condition, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace talver::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,9 @@ void WriteFtpProducts(const Settings& settings, int ftpPort);
 
 // The records of <dataDir>/Log.txt as "title>text".
 std::vector<std::string> JournalLines(const std::filesystem::path& dataDir);
+
+// Polls `condition` until it holds; false after `seconds`.
+bool Eventually(const std::function<bool()>& condition, int seconds);
 
 // talver --once --data-dir <dir> under faketime.
 ProcessResult RunOnce(const std::filesystem::path& dataDir, const std::string& fakeTime);
