@@ -253,7 +253,8 @@ TEST_F(Web, EachAddressAnswersOrRefusesAndEscapesWhatComesFromOutside) {
   const auto status = testing::RunTalverOutput(
       {"--status", "--json", "--data-dir", sandbox_.Path().string()}, "2019-10-07 10:20:30");
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(Request(base + "/status.json").body)),
-            QJsonDocument::fromJson(QByteArray::fromStdString(status.output)));
+            QJsonDocument::fromJson(QByteArray::fromStdString(status.output)))
+      << status.exitCode << status.output;
 
   // The metrics read as the Prometheus text format, by Prometheus's own checker.
   const std::string metrics = Request(base + "/metrics").body;
@@ -287,7 +288,7 @@ TEST_F(Web, AHundredClientsAtOnceWhileACycleRuns) {
   std::atomic<int> pages{0};
   std::vector<std::thread> clients;
   for (int i = 0; i < 100; ++i) {
-    clients.emplace_back([&] {
+    clients.emplace_back([&, i] {
       const Reply reply = Request(base + (i % 2 ? "/" : "/source/0"));
       if (reply.status == 200 && reply.body.find("</html>") != std::string::npos) {
         ++pages;
