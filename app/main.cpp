@@ -106,9 +106,14 @@ int main(int argc, char** argv) {
       return 0;
     case RunMode::CopyDatabase:
       try {
-        CopyDatabase(commandLine.copyFrom, commandLine.copyTo, [](const CopiedTable& table) {
-          std::cout << "talver: " << table.name << ": " << table.rows << " строк\n" << std::flush;
-        });
+        // The stations added in the data folder's settings go with the catalogue's.
+        const Config config = ReadConfig(Settings(SettingsFileIn(options.programFolder)));
+        CopyDatabase(commandLine.copyFrom, commandLine.copyTo,
+                     ReadAddedStations(config.giro.stations).stations,
+                     [](const CopiedTable& table) {
+                       std::cout << "talver: " << table.name << ": " << table.rows << " строк\n"
+                                 << std::flush;
+                     });
       } catch (const std::exception& error) {
         std::cerr << "talver: база не перенесена: " << error.what() << "\n";
         return 1;

@@ -1,19 +1,63 @@
 #include "db/Copy.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "db/Collectors.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 
 namespace talver {
+namespace {
+
+// The catalogue's tables, then the day tables of the added stations that the source holds;
+// the freshness table also carries those stations' freshness columns.
+std::vector<TableDef> TablesToCopy(Database& source, const std::vector<const Station*>& added) {
+  std::vector<TableDef> tables = Tables();
+  for (const Station* station : added) {
+    const std::vector<std::string> lacking = source.MissingForStation(*station);
+    const auto lacks = [&](const std::string& name) {
+      return std::find(lacking.begin(), lacking.end(), name) != lacking.end();
+    };
+    for (TableDef& table : AddedStationTables(*station)) {
+      if (!lacks(table.name)) {
+        tables.push_back(std::move(table));
+      }
+    }
+    for (TableDef& table : tables) {
+      if (table.kind != TableKind::Freshness) {
+        continue;
+      }
+      for (const std::string* column : {&station->freshness.date, &station->freshness.time}) {
+        if (!lacks(FreshnessTable() + "." + *column) && !table.FindColumn(*column)) {
+          table.columns.push_back({*column, ColumnType::Text});
+        }
+      }
+    }
+  }
+  return tables;
+}
+
+}  // namespace
 
 void CopyDatabase(const std::string& from, const std::string& to,
+                  const std::vector<const Station*>& added,
                   const std::function<void(const CopiedTable&)>& copied) {
   try {
     Database source(from, kDefaultBusyTimeoutMs, Access::ReadOnly);
     Database target(to);
-    for (const auto& table : Tables()) {
-      if (!target.Holds(table.name)) {
+    const std::vector<TableDef> tables = TablesToCopy(source, added);
+    for (const Station* station : added) {
+      const std::vector<std::string> inSource = source.MissingForStation(*station);
+      for (const std::string& name : target.MissingForStation(*station)) {
+        if (std::find(inSource.begin(), inSource.end(), name) == inSource.end()) {
+          throw std::runtime_error("в базе " + to + " нет " + name +
+                                   " (talver --upgrade-database)");
+        }
+      }
+    }
+    for (const auto& table : tables) {
+      if (!target.HasTable(table.name)) {
         throw std::runtime_error("в базе " + to + " нет таблицы " + table.name +
                                  " (talver --upgrade-database)");
       }
@@ -23,8 +67,8 @@ void CopyDatabase(const std::string& from, const std::string& to,
       }
     }
     Transaction transaction(target);
-    for (const auto& table : Tables()) {
-      if (!source.Holds(table.name)) {
+    for (const auto& table : tables) {
+      if (!source.HasTable(table.name)) {
         continue;  // nothing of it to move
       }
       std::string columns;

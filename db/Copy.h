@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "db/Catalogue.h"
 
 namespace talver {
 
@@ -14,10 +17,12 @@ struct CopiedTable {
 };
 
 // Copies into a database made by --create-database that holds nothing yet but its freshness
-// row, which the source's replaces; the source is only read. A target with data, or lacking a
-// table, is refused before anything is written; `copied` hears of each table. Raises
+// row, which the source's replaces; the source is only read. The stations a user added go too,
+// as far as the source holds them. A target with data, or lacking a table or column the copy
+// needs, is refused before anything is written; `copied` hears of each table. Raises
 // std::runtime_error.
 void CopyDatabase(const std::string& from, const std::string& to,
+                  const std::vector<const Station*>& added,
                   const std::function<void(const CopiedTable&)>& copied);
 
 }  // namespace talver

@@ -252,6 +252,28 @@ TEST_P(GiroAddedStation, FromUpgradeToStatus) {
       << status.output;
   EXPECT_NE(std::string(lines.back()).find("fresh"), std::string::npos) << status.output;
   EXPECT_NE(std::string(lines.back()).find("принято часов: 1"), std::string::npos) << status.output;
+
+  // A copy carries the added station too, once the new database has its tables.
+  const std::string copy = (data_ / "copy.sqlite").string();
+  CreateDatabase(copy);
+  const auto refused =
+      testing::RunTalver({"--copy-database", database, copy, "--data-dir", data_.string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.output.find("нет WallopsFoF2 (talver --upgrade-database)"), std::string::npos)
+      << refused.output;
+  ASSERT_EQ(testing::RunTalver({"--upgrade-database", copy, "--data-dir", data_.string()}).exitCode,
+            0);
+  const auto copied =
+      testing::RunTalver({"--copy-database", database, copy, "--data-dir", data_.string()});
+  ASSERT_EQ(copied.exitCode, 0) << copied.output;
+  EXPECT_NE(copied.output.find("talver: WallopsFoF2: 1 строк"), std::string::npos) << copied.output;
+  {
+    Database from(database);
+    Database to(copy);
+    EXPECT_EQ(testing::DayValue(to, "WallopsFoF2", {2019, 10, 7}, "1000"), 8.25);
+    // The freshness row, the added station's columns included.
+    EXPECT_EQ(testing::DatabaseText(to, true), testing::DatabaseText(from, true));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, GiroAddedStation, ::testing::Bool(),
