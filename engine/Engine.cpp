@@ -433,9 +433,14 @@ void Engine::PublishOutcomes() {
       outcomes_.push_back(std::move(outcome));
     }
   }
+  snapshot_.standby = election_ && !active_;
+  snapshot_.activeCollector = snapshot_.standby ? ActiveCollectorText() : std::string();
+  const std::string role = !election_          ? ""
+                           : snapshot_.standby ? "резерв: " + snapshot_.activeCollector
+                                               : "активен";
   const auto file = StatusFileIn(options_.programFolder);
   try {
-    WriteStatusFile(file, outcomes_, CollectorRole());
+    WriteStatusFile(file, outcomes_, role);
   } catch (const std::exception& error) {
     acquisition_->ReportOnce("Файл состояния " + file.string() + " недоступен для записи");
     display_.LogDetail(error.what());
@@ -606,13 +611,6 @@ void Engine::BecomeStandby(const std::string& why) {
 std::string Engine::ActiveCollectorText() {
   const auto active = election_ ? election_->Active() : std::nullopt;
   return "данные собирает " + (active ? active->Text() : std::string("другой сборщик"));
-}
-
-std::string Engine::CollectorRole() {
-  if (!election_) {
-    return "";
-  }
-  return active_ ? "активен" : "резерв: " + ActiveCollectorText();
 }
 
 void Engine::ShowStandby() {

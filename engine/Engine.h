@@ -188,9 +188,6 @@ class Engine {
   void BecomeStandby(const std::string& why);
   // "данные собирает host (pid N)": the active collector, as a standby names it.
   std::string ActiveCollectorText();
-  // For status.json: empty without collectors sharing the database, else "активен" or
-  // "резерв: данные собирает …".
-  std::string CollectorRole();
   // The title and the status bar of a standby, when what they say changes.
   void ShowStandby();
 

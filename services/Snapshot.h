@@ -37,6 +37,9 @@ struct ServerSnapshot {
   std::string solarIndices;                    // "W = …; SFI = …"; empty until shown
   bool internetOnline = false;
   bool cycleRunning = false;
+  // Another collector sharing the database is the active one; this one runs no cycle.
+  bool standby = false;
+  std::string activeCollector;      // while standby: "данные собирает host (pid N)"
   std::int64_t lastCycleEndMs = 0;  // UTC, milliseconds since the epoch; 0: none yet
   CycleDurations cycles;
 };

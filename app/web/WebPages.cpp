@@ -116,7 +116,9 @@ std::string IndexPage(const std::vector<SourceStateView>& rows, const ServerSnap
                       const DateTime& nowUtc) {
   std::string page = Head("Тальвер — источники данных");
   page += "<h1>Тальвер</h1>\n<p id=\"cycle\">";
-  if (snapshot.cycleRunning) {
+  if (snapshot.standby) {
+    page += "Резерв: " + HtmlEscape(snapshot.activeCollector) + ".";
+  } else if (snapshot.cycleRunning) {
     page += "Идёт загрузка данных.";
   } else if (!snapshot.internetOnline) {
     page += "Интернет отключен: загрузка данных ждёт соединения.";
@@ -394,6 +396,9 @@ std::string MetricsText(const std::vector<SourceStateView>& rows, const ServerSn
           std::to_string(snapshot.lastCycleEndMs / 1000) + "\n";
   family("talver_cycle_running", "gauge", "1 while an acquisition cycle runs.");
   text += std::string("talver_cycle_running ") + (snapshot.cycleRunning ? "1" : "0") + "\n";
+  family("talver_collector_active", "gauge",
+         "0 while another collector sharing the database collects; 1 otherwise.");
+  text += std::string("talver_collector_active ") + (snapshot.standby ? "0" : "1") + "\n";
   family("talver_build_info", "gauge", "The running build.");
   text += "talver_build_info{version=\"" + Label(version) + "\"} 1\n";
   return text;

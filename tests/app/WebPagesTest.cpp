@@ -106,6 +106,15 @@ TEST(WebPages, TheCycleLineFollowsTheSnapshotAndTheClock) {
   EXPECT_EQ(cycleLine(), "Следующая загрузка данных в 11:15 UTC, через 54мин 30с.");
   snapshot.cycleRunning = true;
   EXPECT_EQ(cycleLine(), "Идёт загрузка данных.");
+  // A standby names the collector that works, and the metrics say it is not the active one.
+  snapshot.cycleRunning = false;
+  EXPECT_NE(MetricsText({}, snapshot, "5.0.0.10").find("\ntalver_collector_active 1\n"),
+            std::string::npos);
+  snapshot.standby = true;
+  snapshot.activeCollector = "данные собирает <host> (pid 7)";
+  EXPECT_EQ(cycleLine(), "Резерв: данные собирает &lt;host&gt; (pid 7).");
+  EXPECT_NE(MetricsText({}, snapshot, "5.0.0.10").find("\ntalver_collector_active 0\n"),
+            std::string::npos);
 }
 
 // The chart as the window draws it: bands and the median over the hours with a median, a line
