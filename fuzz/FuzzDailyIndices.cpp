@@ -1,5 +1,5 @@
-// The DSD.txt and AK.txt parsers on any text; whatever a field holds, a text the database
-// would take as a plain number reads as that number.
+// The DSD, AK.txt and daily geomagnetic data parsers on any text; whatever a field holds, a text
+// the database would take as a plain number reads as that number.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const talver::DailyGeomagneticData ak = talver::ParseAk(text);
     CheckNumber(ak.ap);
     for (const auto& k : ak.k) {
+      CheckNumber(k);
+    }
+  } catch (const talver::IndexFileError&) {
+  }
+  try {
+    const talver::DailyGeomagneticData dgd = talver::ParseDgd(text);
+    CheckNumber(dgd.ap);
+    for (const auto& k : dgd.k) {
       CheckNumber(k);
     }
   } catch (const talver::IndexFileError&) {

@@ -11,7 +11,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 0
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
-targets="Parus Sao DailyIndices WorldList Storm Journal Settings"
+targets="Parus Sao DailyIndices WorldList Storm Journal Settings Giro"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVER_FUZZ=ON \
   -DTALVER_GUI=OFF -DBUILD_TESTING=OFF
 cmake --build build-fuzz -j"$jobs" --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
@@ -19,7 +19,8 @@ cmake --build build-fuzz -j"$jobs" --target $(for t in $targets; do printf 'fuzz
 seeds() {
   case $1 in
     Parus) echo tests/data/real/ingv_autoscala ;;
-    DailyIndices) echo tests/data/real/swpc_dsd tests/data/real/swpc_ak ;;
+    DailyIndices) echo tests/data/real/swpc_dsd tests/data/real/swpc_ak tests/data/real/swpc_dgd ;;
+    Giro) echo tests/data/real/giro_fastchar ;;
     WorldList) echo tests/data/real/swpc_iono_day ;;
     Storm) echo tests/data/real/swpc_storm_corrections ;;
   esac

@@ -20,8 +20,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 ./scripts/package.sh build
 ./scripts/check-packages.sh build
 
-# Each parser under libFuzzer for half a minute (build-fuzz/).
-./scripts/fuzz.sh 30
+# Each parser under libFuzzer for 20 s (build-fuzz/), seeded from tests/data and fuzz/corpus.
+./scripts/fuzz.sh 20
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVER_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
