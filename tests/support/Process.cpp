@@ -28,9 +28,17 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-}  // namespace
-
-namespace {
+// Debian's libfaketime, wherever the architecture puts it.
+std::string FaketimeLibrary() {
+  for (const char* library : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                              "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                              "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (std::filesystem::exists(library)) {
+      return library;
+    }
+  }
+  return "libfaketime.so.1";
+}
 
 ProcessResult Run(const std::vector<std::string>& arguments, const std::string& fakeTime,
                   const std::string& timeZone, int limitSeconds, const std::string& errors) {
@@ -39,7 +47,10 @@ ProcessResult Run(const std::vector<std::string>& arguments, const std::string& 
     command += "timeout -s KILL " + std::to_string(limitSeconds) + " ";
   }
   if (!fakeTime.empty()) {
-    command += "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f " + Quote("@" + fakeTime) + " ";
+    // The library alone: the faketime program leaves its semaphore behind when timeout kills
+    // it, and a later one that gets the same pid refuses to start.
+    command += "LD_PRELOAD=" + Quote(FaketimeLibrary()) + " FAKETIME=" + Quote("@" + fakeTime) +
+               " FAKETIME_DONT_FAKE_MONOTONIC=1 ";
   }
   command += Quote(TALVER_EXECUTABLE);
   for (const auto& argument : arguments) {
@@ -99,14 +110,7 @@ BackgroundTalver::BackgroundTalver(const std::vector<std::string>& arguments,
     if (!fakeTime.empty()) {
       // The library faketime preloads, without the faketime program, which would run the
       // program as its own child: a signal must reach the program itself.
-      for (const char* library : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                                  "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                                  "/usr/lib/faketime/libfaketime.so.1"}) {
-        if (std::filesystem::exists(library)) {
-          setenv("LD_PRELOAD", library, 1);
-          break;
-        }
-      }
+      setenv("LD_PRELOAD", FaketimeLibrary().c_str(), 1);
       setenv("FAKETIME", ("@" + fakeTime).c_str(), 1);
       setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     }
