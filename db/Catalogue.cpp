@@ -47,7 +47,8 @@ Station Moscow() {
                  .filePrefix = "",
                  .windowDays = 10,
                  .cycleRank = 1,
-                 .listHourMinute = ""};
+                 .listHourMinute = "",
+                 .ursiCode = ""};
 }
 
 Station Mo155() {
@@ -69,7 +70,8 @@ Station Mo155() {
                  .filePrefix = "",
                  .windowDays = 0,
                  .cycleRank = 0,
-                 .listHourMinute = ""};
+                 .listHourMinute = "",
+                 .ursiCode = ""};
 }
 
 Station Novosibirsk() {
@@ -91,7 +93,8 @@ Station Novosibirsk() {
                  .filePrefix = "",
                  .windowDays = 10,
                  .cycleRank = 2,
-                 .listHourMinute = ""};
+                 .listHourMinute = "",
+                 .ursiCode = ""};
 }
 
 Station Prague() {
@@ -117,7 +120,8 @@ Station Prague() {
                  .filePrefix = "PQ052_",
                  .windowDays = 10,
                  .cycleRank = 4,
-                 .listHourMinute = ""};
+                 .listHourMinute = "",
+                 .ursiCode = ""};
 }
 
 Station Rome() {
@@ -138,7 +142,8 @@ Station Rome() {
       .filePrefix = "",
       .windowDays = 10,
       .cycleRank = 3,
-      .listHourMinute = ""};
+      .listHourMinute = "",
+      .ursiCode = ""};
 }
 
 // The cycle's products of no station sit around the world lists: the daily indices before them,
@@ -150,8 +155,8 @@ constexpr int kStormCorrectionsRank = 100;
 
 // A world station: its name is its daily list's file name without "_iono.txt", the prefix of
 // its tables and the suffix of its freshness columns.
-Station World(int listIndex, const std::string& name, const std::string& caption,
-              int fetchPosition, const char* hourMinute, const std::string& ursiCode,
+Station World(int listIndex, const std::string& name, const std::string& caption, int fetchPosition,
+              const char* hourMinute, const std::string& ursiCode,
               SourceKind kind = SourceKind::WorldList) {
   const std::string& prefix = name;
   return Station{.key = prefix,
@@ -246,8 +251,7 @@ bool IsNameCharacter(char c) {
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -269,8 +273,8 @@ std::string NameClash(std::string_view name) {
         }
       }
     }
-    for (const std::string* other : {&StormTable().table, &AkTable().table, &F107WTable().table,
-                                     &FreshnessTable()}) {
+    for (const std::string* other :
+         {&StormTable().table, &AkTable().table, &F107WTable().table, &FreshnessTable()}) {
       if (SameIgnoringCase(*other, table.name)) {
         return "таблица " + *other + " уже есть в каталоге";
       }
@@ -345,10 +349,10 @@ AddedStations ReadAddedStations(std::string_view text) {
       continue;
     }
     const int position = static_cast<int>(added.stations.size());
-    added.stations.push_back(&Intern(World(kSourceListSize + position, std::string(name),
-                                           std::string(name) + " (GIRO " + std::string(code) + ")",
-                                           kWorldStations + 1 + position, "", std::string(code),
-                                           SourceKind::Giro)));
+    added.stations.push_back(
+        &Intern(World(kSourceListSize + position, std::string(name),
+                      std::string(name) + " (GIRO " + std::string(code) + ")",
+                      kWorldStations + 1 + position, "", std::string(code), SourceKind::Giro)));
   }
   return added;
 }

@@ -19,6 +19,7 @@ int KindRank(SourceKind kind) {
     case SourceKind::Parus:
       return 0;
     case SourceKind::WorldList:
+    case SourceKind::Giro:  // the same world stations, read from the GIRO database
       return 1;
     case SourceKind::Digisonde:
       return 2;
