@@ -59,9 +59,9 @@ TEST(EngineHost, ASecondCycleIsRefusedWhileOneRuns) {
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), kCycleRefusedText), statuses.end());
     ASSERT_TRUE(WaitFor([&] { return !host.CycleRunning(); }));
   }
+  // The sources are fetched side by side, so the order of arrival says nothing; the refused
+  // cycle must not have asked for the file a second time.
   const auto requested = server.RequestedPaths();
-  ASSERT_FALSE(requested.empty());
-  EXPECT_EQ(requested.front(), "/Moscow/data/19280F00.txt");
   EXPECT_EQ(std::count(requested.begin(), requested.end(), "/Moscow/data/19280F00.txt"), 1);
   EXPECT_EQ(settings.Read("FILE", "FileName"), "19280F00.txt");
 }
