@@ -7,10 +7,13 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --tests
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# The process tests spend most of their time waiting on timers, servers and child processes
+# (a fifth of the CPU at one per core), so twice as many run at once.
+testJobs=$((jobs * 2))
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$testJobs"
 
 # The server build without the window (build-nox/).
 ./scripts/check-server-build.sh
@@ -29,4 +32,4 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp" \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure -j"$testJobs"
