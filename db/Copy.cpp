@@ -1,6 +1,7 @@
 #include "db/Copy.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "db/Collectors.h"
@@ -10,31 +11,45 @@
 namespace talver {
 namespace {
 
-// The catalogue's tables, then the day tables of the added stations that the source holds;
-// the freshness table also carries those stations' freshness columns.
-std::vector<TableDef> TablesToCopy(Database& source, const std::vector<const Station*>& added) {
+bool Names(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The catalogue's tables, then the day tables of the added stations as far as the source holds
+// them; the freshness table also carries those stations' freshness columns. A target that lacks
+// any of them is refused.
+std::vector<TableDef> TablesToCopy(Database& source, Database& target, const std::string& to,
+                                   const std::vector<const Station*>& added) {
   std::vector<TableDef> tables = Tables();
+  const auto freshness = std::find_if(tables.begin(), tables.end(), [](const TableDef& table) {
+    return table.kind == TableKind::Freshness;
+  });
+  std::vector<TableDef> stationTables;
   for (const Station* station : added) {
-    const std::vector<std::string> lacking = source.MissingForStation(*station);
-    const auto lacks = [&](const std::string& name) {
-      return std::find(lacking.begin(), lacking.end(), name) != lacking.end();
+    const std::vector<std::string> notInSource = source.MissingForStation(*station);
+    const std::vector<std::string> notInTarget = target.MissingForStation(*station);
+    const auto wanted = [&](const std::string& name) {
+      if (Names(notInSource, name)) {
+        return false;
+      }
+      if (Names(notInTarget, name)) {
+        throw std::runtime_error("в базе " + to + " нет " + name + " (talver --upgrade-database)");
+      }
+      return true;
     };
     for (TableDef& table : AddedStationTables(*station)) {
-      if (!lacks(table.name)) {
-        tables.push_back(std::move(table));
+      if (wanted(table.name)) {
+        stationTables.push_back(std::move(table));
       }
     }
-    for (TableDef& table : tables) {
-      if (table.kind != TableKind::Freshness) {
-        continue;
-      }
-      for (const std::string* column : {&station->freshness.date, &station->freshness.time}) {
-        if (!lacks(FreshnessTable() + "." + *column) && !table.FindColumn(*column)) {
-          table.columns.push_back({*column, ColumnType::Text});
-        }
+    for (const std::string* column : {&station->freshness.date, &station->freshness.time}) {
+      if (wanted(FreshnessTable() + "." + *column) && !freshness->FindColumn(*column)) {
+        freshness->columns.push_back({*column, ColumnType::Text});
       }
     }
   }
+  tables.insert(tables.end(), std::make_move_iterator(stationTables.begin()),
+                std::make_move_iterator(stationTables.end()));
   return tables;
 }
 
@@ -46,18 +61,9 @@ void CopyDatabase(const std::string& from, const std::string& to,
   try {
     Database source(from, kDefaultBusyTimeoutMs, Access::ReadOnly);
     Database target(to);
-    const std::vector<TableDef> tables = TablesToCopy(source, added);
-    for (const Station* station : added) {
-      const std::vector<std::string> inSource = source.MissingForStation(*station);
-      for (const std::string& name : target.MissingForStation(*station)) {
-        if (std::find(inSource.begin(), inSource.end(), name) == inSource.end()) {
-          throw std::runtime_error("в базе " + to + " нет " + name +
-                                   " (talver --upgrade-database)");
-        }
-      }
-    }
+    const std::vector<TableDef> tables = TablesToCopy(source, target, to, added);
     for (const auto& table : tables) {
-      if (!target.HasTable(table.name)) {
+      if (!target.Holds(table.name)) {
         throw std::runtime_error("в базе " + to + " нет таблицы " + table.name +
                                  " (talver --upgrade-database)");
       }
@@ -68,7 +74,7 @@ void CopyDatabase(const std::string& from, const std::string& to,
     }
     Transaction transaction(target);
     for (const auto& table : tables) {
-      if (!source.HasTable(table.name)) {
+      if (!source.Holds(table.name)) {
         continue;  // nothing of it to move
       }
       std::string columns;
