@@ -36,21 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckNumber(dsd.w);
   } catch (const talver::IndexFileError&) {
   }
-  try {
-    const talver::DailyGeomagneticData ak = talver::ParseAk(text);
-    CheckNumber(ak.ap);
-    for (const auto& k : ak.k) {
-      CheckNumber(k);
+  for (const auto parse : {talver::ParseAk, talver::ParseDgd}) {
+    try {
+      const talver::DailyGeomagneticData indices = parse(text);
+      CheckNumber(indices.ap);
+      for (const auto& k : indices.k) {
+        CheckNumber(k);
+      }
+    } catch (const talver::IndexFileError&) {
     }
-  } catch (const talver::IndexFileError&) {
-  }
-  try {
-    const talver::DailyGeomagneticData dgd = talver::ParseDgd(text);
-    CheckNumber(dgd.ap);
-    for (const auto& k : dgd.k) {
-      CheckNumber(k);
-    }
-  } catch (const talver::IndexFileError&) {
   }
   CheckNumber(std::string(text.substr(0, 24)));
   return 0;
